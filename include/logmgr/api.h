@@ -1,0 +1,59 @@
+// The exported entry points: start and stop the service, log in-process.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "logmgr/export.h"
+
+// Level codes for logMessage and logDebugMessage.
+enum {
+    ZPLOG_LEVEL_DEBUG = 1000,
+    ZPLOG_LEVEL_INFO = 2000,
+    ZPLOG_LEVEL_WARN = 3000,
+    ZPLOG_LEVEL_ERROR = 4000,
+    ZPLOG_LEVEL_FATAL = 5000,
+};
+// Target codes.
+enum {
+    ZPLOG_TARGET_SYSLOG = 1,
+    ZPLOG_TARGET_FILE = 2,
+    ZPLOG_TARGET_BOTH = 3,
+};
+
+// Starts the log service. Keys (a missing or empty value takes the default):
+//   "syslogThreshold"   lowest severity for the event log        "INFO"
+//   "logfileThreshold"  lowest severity for the log file         "DEBUG"
+//   "logDir"            directory of the log files               baseDir + "/log"
+//   "logFile"           live log file name                       "Zephra.log"
+//   "maxBackupIndex"    numbered backups kept (atoi)             7
+//   "source"            source name written into every line      "Zephra"
+//   "enableLogMgrDebug" "true"/"TRUE"/"True" turn on the diagnostic log
+// The log directory is created if missing (one level). Returns true when the
+// service runs. While a service started here is running, a further call
+// starts nothing and returns false.
+LOGMGR_API bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir);
+
+// Stops the service, writing every queued record first. Harmless when no
+// service runs. Logging calls made afterwards are dropped until the next
+// LogMgrInit.
+LOGMGR_API void LogMgrFini();
+
+// printf-style logging from the host process. The text is cut to 1023
+// characters; line feeds become blanks (for the DEBUG code 1000 only the
+// last one). Dropped silently when no service runs.
+LOGMGR_API void logMessage(unsigned int level, unsigned int target, const char* format, ...)
+    LOGMGR_PRINTF(3, 4);
+// As logMessage, the text composed as "<file> | <line> | <message>" (cut to
+// 1023 characters), line feeds kept.
+LOGMGR_API void logDebugMessage(const char* file, unsigned int line, unsigned int level,
+                                unsigned int target, const char* format, ...)
+    LOGMGR_PRINTF(5, 6);
+
+// Binds the logging calls to the running service now (optional).
+LOGMGR_API void openLogAPI();
+// Does nothing; kept for hosts that call it.
+LOGMGR_API void shutdownLogAPI();
+// The log-file threshold as text ("DEBUG" .. "FATAL"); "UNKNOWN" when no
+// service is bound.
+LOGMGR_API std::string getCurrentThresholdLevel();

@@ -1,0 +1,58 @@
+// The system event log appender. On Linux events go to the systemd journal
+// (native protocol), or to the syslog socket when no journal is reachable.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "logmgr/export.h"
+#include "logmgr/log_appender.h"
+
+namespace logmgr {
+namespace platform {
+class EventLogSink;
+}
+}  // namespace logmgr
+
+class LOGMGR_API CEventLogAppender : public CLogAppender {
+public:
+    static const unsigned short EVENTLOG_ERROR_TYPE = 1;
+    static const unsigned short EVENTLOG_WARNING_TYPE = 2;
+    static const unsigned short EVENTLOG_INFORMATION_TYPE = 4;
+    static const unsigned int EVENT_ID = 4096;
+
+    // Default pattern and source, empty event source name, not registered.
+    CEventLogAppender();
+    // Note the order: source, event source name, pattern.
+    CEventLogAppender(std::string source, std::string eventSourceName, std::string pattern);
+    // Copies share one registration; it is released when the last holder
+    // lets go, so no handle is ever released twice.
+    CEventLogAppender(const CEventLogAppender& other);
+    CEventLogAppender& operator=(const CEventLogAppender& other);
+    virtual ~CEventLogAppender();
+
+    // Registers at the first call (and after a failed registration), then
+    // reports the rendered line as one event. True when the event was taken.
+    bool writeLog(nsCLog::eSeverity severity, std::string message) override;
+
+    // Connects to the event log under eventSourceName (the argument is not
+    // used). True on success.
+    bool registerEventLog(std::string name);
+    // Releases a held registration; false when none was held.
+    bool deRegisterEventLog();
+
+    unsigned short getEventType(nsCLog::eSeverity severity);
+    unsigned short getEventCategory(nsCLog::eSeverity severity);
+
+    // Where registration looks for the journal's native socket and for the
+    // syslog socket. Defaults: "/run/systemd/journal/socket" and "/dev/log".
+    void setSocketPaths(std::string journalSocket, std::string syslogSocket);
+
+    std::shared_ptr<logmgr::platform::EventLogSink> eventLogHandle;
+    bool registered;
+    std::string eventSourceName;
+
+private:
+    std::string journalSocketPath;
+    std::string syslogSocketPath;
+};

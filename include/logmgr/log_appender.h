@@ -1,0 +1,49 @@
+// The appender base: layout pattern, source name, and the rendering of one
+// log line.
+#pragma once
+
+#include <string>
+
+#include "logmgr/export.h"
+#include "logmgr/vocabulary.h"
+
+class LOGMGR_API CLogAppender {
+public:
+    // Seconds since the epoch. Appenders read time through one of these so
+    // that tests can drive the calendar.
+    using ClockFn = long long (*)();
+
+    // Pattern "%d %t| %s | %e | %m", source "Zephra".
+    CLogAppender();
+    // Note the order: source first, then pattern.
+    CLogAppender(std::string source, std::string pattern);
+    CLogAppender(const CLogAppender& other);
+    CLogAppender& operator=(const CLogAppender& other);
+    virtual ~CLogAppender();
+
+    // Renders the line and hands it to the medium; false when the medium
+    // failed.
+    virtual bool writeLog(nsCLog::eSeverity severity, std::string message) = 0;
+
+    // Renders one line into `line` (previous content discarded): the pattern
+    // with "%d" (e.g. "Mar 07 2026"), "%t" ("hh:mm:ss" local time), "%e"
+    // (seven-character severity name, "UNKNOWN" outside 100..500), "%s" (the
+    // source) and "%m" (the message) replaced in that order, each at most
+    // once, at its first occurrence. Reads the clock on every call. Always
+    // returns true. Safe to call from several threads at once.
+    bool formatMessage(nsCLog::eSeverity severity, std::string message, std::string& line);
+
+    std::string getSource();
+    bool setSource(std::string& newSource);
+
+    // Replaces the clock (nullptr restores the system clock).
+    void setClock(ClockFn clockFn);
+    // The current time by this appender's clock.
+    long long now() const;
+
+    std::string pattern;
+    std::string source;
+
+protected:
+    ClockFn clock;
+};

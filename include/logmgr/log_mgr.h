@@ -1,0 +1,59 @@
+// The log manager: owns the diagnostic log, the server and the queue
+// manager, and runs the queue and socket threads.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <string>
+
+#include "logmgr/export.h"
+#include "logmgr/log_mgr_log.h"
+
+class ServerSocket;
+class QueueMgr;
+
+class LOGMGR_API LogMgr {
+public:
+    // First and last candidate port numbers; the TCP port is the low 16 bits.
+    static const int FIRST_PORT = 99900;
+    static const int LAST_PORT = 99999;
+
+    // Builds the diagnostic log, sets currentLogMgr, picks and publishes a
+    // port (ZPLOGPORT), creates the server and the queue manager and starts
+    // both threads. logMgrRunning() tells whether all of it succeeded.
+    LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
+           std::string logFile, int maxBackupIndex, std::string source, bool enableLogMgrDebug);
+
+    // Builds only the diagnostic log and sets currentLogMgr; the manager is
+    // not running. For components driven without the full service.
+    struct DiagnosticsOnly {};
+    LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir);
+
+    // shutdown(), then clears currentLogMgr if it designates this manager.
+    ~LogMgr();
+    LogMgr(const LogMgr&) = delete;
+    LogMgr& operator=(const LogMgr&) = delete;
+
+    bool logMgrRunning();
+    // Stops both threads, writing every queued record, and frees the
+    // components. Safe to call more than once.
+    void shutdown();
+
+    // Constructed first and destroyed last, so every other step can log.
+    LogMgrLog logMgrLog;
+    std::atomic<bool> running;
+    pthread_t socketThread;
+    pthread_t queueThread;
+    ServerSocket* serverSocket;
+    QueueMgr* queueMgr;
+    // The port number chosen (99900..99999), 0 when none.
+    int port;
+};
+
+// The running manager, or null. Set by each manager's constructor.
+extern LOGMGR_API std::atomic<LogMgr*> currentLogMgr;
+
+// Thread start routines of the queue and socket threads.
+LOGMGR_API void* runQueueThread(void* unused);
+LOGMGR_API void* runSockListenThread(void* unused);

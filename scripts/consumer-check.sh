@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Release build with benchmarks and tools, installed into a temporary prefix;
+# then a tiny host is built against the installed package twice, with
+# find_package(logmgr) and with pkg-config, and run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build-release"
+prefix=$(mktemp -d /tmp/logmgr-prefix-XXXXXX)
+work=$(mktemp -d /tmp/logmgr-consumer-XXXXXX)
+trap 'rm -rf "$prefix" "$work"' EXIT
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLOGMGR_BUILD_TESTS=OFF \
+  -DLOGMGR_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" >"$build.log" 2>&1 || { tail -50 "$build.log"; exit 1; }
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Exported symbols: the API is visible, the platform layer is not.
+so="$prefix/lib/liblogmgr.so"
+[ -e "$so" ] || so=$(ls "$prefix"/lib*/liblogmgr.so | head -1)
+nm -DC --defined-only "$so" | grep -q 'nsCLog::getLevelIntAsEnum' \
+  || { echo "consumer-check: API symbol not exported" >&2; exit 1; }
+if nm -DC --defined-only "$so" | grep -q 'logmgr::platform::'; then
+  echo "consumer-check: platform internals are exported" >&2; exit 1
+fi
+
+# The consumer host: the example under examples/consumer.
+cp -r "$root/examples/consumer/." "$work/"
+cmake -S "$work" -B "$work/build-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/build-cmake" >/dev/null
+LD_LIBRARY_PATH="$prefix/lib" "$work/build-cmake/consumer" | tee "$work/out-cmake.txt"
+
+pcdir=$(dirname "$(find "$prefix" -name logmgr.pc | head -1)")
+# shellcheck disable=SC2046
+g++ -std=c++17 -o "$work/consumer-pc" "$work/consumer.cpp" \
+  $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs logmgr)
+LD_LIBRARY_PATH="$prefix/lib" "$work/consumer-pc" | tee "$work/out-pc.txt"
+grep -q "consumer: ok" "$work/out-cmake.txt" && grep -q "consumer: ok" "$work/out-pc.txt"
+echo "consumer-check: ok (find_package and pkg-config)"

@@ -1,0 +1,22 @@
+// Time: calendar seconds, local-time conversion, monotonic time and pauses.
+#pragma once
+
+#include <ctime>
+
+namespace logmgr {
+namespace platform {
+
+// Seconds since 1970-01-01 00:00 UTC.
+long long calendarSeconds();
+
+// Reentrant conversion of calendar seconds to local broken-down time.
+bool toLocalTime(long long seconds, std::tm& out);
+
+// Milliseconds on a clock that never jumps; for deadlines and pauses.
+long long monotonicMillis();
+
+// Pauses the calling thread.
+void sleepMillis(int millis);
+
+}  // namespace platform
+}  // namespace logmgr

@@ -1,0 +1,37 @@
+// File system operations the library needs, behind one interface.
+#pragma once
+
+#include <string>
+
+namespace logmgr {
+namespace platform {
+
+// The separator joined between a directory and a file name.
+extern const char kPathSeparator[];
+
+// directory + separator + name, taken unchanged (a trailing separator in the
+// directory yields two in a row).
+std::string joinPath(const std::string& directory, const std::string& name);
+
+bool fileExists(const std::string& path);
+// Creates one directory level; its parent must exist.
+bool makeDirectory(const std::string& path);
+// Copies src to dst, replacing dst; false on any failure (dst is then not
+// left half-written under its own name).
+bool copyFile(const std::string& src, const std::string& dst);
+bool removeFile(const std::string& path);
+bool renameFile(const std::string& from, const std::string& to);
+// Creates the file empty, replacing any file of that name.
+bool createEmptyFile(const std::string& path);
+
+// The creation time the library recorded for the file (see file_system.cpp
+// of the back-end); false when the file does not exist.
+bool readCreationTime(const std::string& path, long long& seconds);
+// Records the creation time; false when the file system refuses.
+bool writeCreationTime(const std::string& path, long long seconds);
+
+// The calling thread's last OS error number.
+int lastErrorNumber();
+
+}  // namespace platform
+}  // namespace logmgr

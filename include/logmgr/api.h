@@ -54,6 +54,7 @@ LOGMGR_API void logDebugMessage(const char* file, unsigned int line, unsigned in
 LOGMGR_API void openLogAPI();
 // Does nothing; kept for hosts that call it.
 LOGMGR_API void shutdownLogAPI();
-// The log-file threshold as text ("DEBUG" .. "FATAL"); "UNKNOWN" when no
-// service is bound.
+// The log-file threshold as text ("DEBUG" .. "FATAL") of the bound service,
+// or of the running one when the calls are not bound yet (this call does not
+// bind); "UNKNOWN" when no service runs.
 LOGMGR_API std::string getCurrentThresholdLevel();

@@ -16,8 +16,8 @@ class QueueMgr;
 class LOGMGR_API LogMgr {
 public:
     // First and last candidate port numbers; the TCP port is the low 16 bits.
-    static const int FIRST_PORT = 99900;
-    static const int LAST_PORT = 99999;
+    static constexpr int FIRST_PORT = 99900;
+    static constexpr int LAST_PORT = 99999;
 
     // Builds the diagnostic log, sets currentLogMgr, picks and publishes a
     // port (ZPLOGPORT), creates the server and the queue manager and starts
@@ -49,11 +49,24 @@ public:
     QueueMgr* queueMgr;
     // The port number chosen (99900..99999), 0 when none.
     int port;
+
+private:
+    bool createComponents(const std::string& syslogThreshold, const std::string& logfileThreshold,
+                          const std::string& logDir, const std::string& logFile,
+                          int maxBackupIndex, const std::string& source);
+    ServerSocket* listenOnFirstFreePort();
+    void publishPort();
+    bool startThreads();
+    void destroyComponents();
+
+    // True while both worker threads exist and have not been joined.
+    bool threadsStarted;
 };
 
 // The running manager, or null. Set by each manager's constructor.
 extern LOGMGR_API std::atomic<LogMgr*> currentLogMgr;
 
-// Thread start routines of the queue and socket threads.
-LOGMGR_API void* runQueueThread(void* unused);
-LOGMGR_API void* runSockListenThread(void* unused);
+// Thread start routines of the queue and socket threads. The argument is the
+// manager to serve; null means currentLogMgr.
+LOGMGR_API void* runQueueThread(void* manager);
+LOGMGR_API void* runSockListenThread(void* manager);

@@ -1,6 +1,20 @@
 #include "logmgr/log_mgr.h"
 
+#include <string>
+
+#include "logmgr/queue_mgr.h"
+#include "logmgr/server_socket.h"
+#include "logmgr/socket_primitives.h"
+#include "logmgr/vocabulary.h"
+#include "platform/clock.h"
+#include "platform/environment.h"
+
 std::atomic<LogMgr*> currentLogMgr{nullptr};
+
+namespace {
+// Pause between checks that the queue thread has entered its loop.
+const int kQueueStartPollMillis = 100;
+}  // namespace
 
 LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
     : logMgrLog(enableLogMgrDebug, std::move(logDir)),
@@ -9,7 +23,8 @@ LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
       queueThread(),
       serverSocket(nullptr),
       queueMgr(nullptr),
-      port(0) {
+      port(0),
+      threadsStarted(false) {
     currentLogMgr.store(this);
 }
 
@@ -20,6 +35,90 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
     logMgrLog.debug("Enter: LogMgr(%s, %s, %s, %s, %d, %s, %s)", syslogThreshold.c_str(),
                     logfileThreshold.c_str(), logDir.c_str(), logFile.c_str(), maxBackupIndex,
                     source.c_str(), enableLogMgrDebug ? "true" : "false");
+    if (!createComponents(syslogThreshold, logfileThreshold, logDir, logFile, maxBackupIndex,
+                          source)) {
+        destroyComponents();
+        logMgrLog.error("LogMgr(): SrvSocket and/or QueueMgr instantiation Failed");
+        return;
+    }
+    if (!startThreads()) {
+        destroyComponents();
+        logMgrLog.error("LogMgr(): Failed to start Queue Thread and/or Socket Thread");
+        return;
+    }
+    while (!queueMgr->queueMgrRunning()) logmgr::platform::sleepMillis(kQueueStartPollMillis);
+    logMgrLog.debug("Exit: LogMgr()");
+}
+
+bool LogMgr::createComponents(const std::string& syslogThreshold,
+                              const std::string& logfileThreshold, const std::string& logDir,
+                              const std::string& logFile, int maxBackupIndex,
+                              const std::string& source) {
+    serverSocket = listenOnFirstFreePort();
+    if (!serverSocket) return false;
+    publishPort();
+    logMgrLog.debug("LogMgr(): Server Socket Listening on port %d", port);
+
+    nsCLog::eSeverity syslogLevel = nsCLog::getLevelStringAsEnum(syslogThreshold);
+    nsCLog::eSeverity logfileLevel = nsCLog::getLevelStringAsEnum(logfileThreshold);
+    // A mistyped threshold falls back instead of muting an output; say so.
+    if (!nsCLog::isLevelKeyword(syslogThreshold))
+        logMgrLog.warn("LogMgr(): unknown syslogThreshold [%s], using %s", syslogThreshold.c_str(),
+                       nsCLog::getThresholdEnumAsString(syslogLevel).c_str());
+    if (!nsCLog::isLevelKeyword(logfileThreshold))
+        logMgrLog.warn("LogMgr(): unknown logfileThreshold [%s], using %s",
+                       logfileThreshold.c_str(),
+                       nsCLog::getThresholdEnumAsString(logfileLevel).c_str());
+    queueMgr = new QueueMgr(syslogLevel, logfileLevel, logDir, logFile, maxBackupIndex, source);
+    return serverSocket->isOpen() && queueMgr->isValid();
+}
+
+// Probes the candidates in order and listens on the first that nobody
+// answers on. A port that another process takes between the probe and the
+// bind is skipped, so the published port is always one this manager holds.
+ServerSocket* LogMgr::listenOnFirstFreePort() {
+    for (int candidate = FIRST_PORT; candidate <= LAST_PORT; ++candidate) {
+        if (!nsSocket::isPortOpen(candidate)) continue;
+        ServerSocket* server = new ServerSocket(candidate);
+        if (server->isOpen()) {
+            port = candidate;
+            return server;
+        }
+        delete server;
+    }
+    return nullptr;
+}
+
+void LogMgr::publishPort() {
+    if (!logmgr::platform::setEnvironmentVariable("ZPLOGPORT", std::to_string(port)))
+        logMgrLog.error("LogMgr(): Failed to set %%ZPLOGPORT%% Env Variable");
+}
+
+bool LogMgr::startThreads() {
+    running.store(true);
+    bool queueStarted = pthread_create(&queueThread, nullptr, runQueueThread, this) == 0;
+    bool socketStarted = pthread_create(&socketThread, nullptr, runSockListenThread, this) == 0;
+    if (queueStarted && socketStarted) {
+        threadsStarted = true;
+        return true;
+    }
+    running.store(false);
+    if (queueStarted) {
+        queueMgr->flush();
+        pthread_join(queueThread, nullptr);
+    }
+    if (socketStarted) {
+        serverSocket->wake();
+        pthread_join(socketThread, nullptr);
+    }
+    return false;
+}
+
+void LogMgr::destroyComponents() {
+    delete serverSocket;
+    serverSocket = nullptr;
+    delete queueMgr;
+    queueMgr = nullptr;
 }
 
 LogMgr::~LogMgr() {
@@ -32,4 +131,48 @@ LogMgr::~LogMgr() {
 
 bool LogMgr::logMgrRunning() { return running.load(); }
 
-void LogMgr::shutdown() { logMgrLog.debug("Exit: LogMgr::shutdown()"); }
+void LogMgr::shutdown() {
+    if (running.load()) {
+        logMgrLog.debug("Enter: LogMgr::shutdown()");
+        running.store(false);
+        // Wake both workers instead of waiting out their poll intervals.
+        if (serverSocket) serverSocket->wake();
+        if (queueMgr) queueMgr->flush();
+        if (threadsStarted) {
+            pthread_join(queueThread, nullptr);
+            pthread_join(socketThread, nullptr);
+            threadsStarted = false;
+        }
+        // Writes what the socket thread queued after the queue thread's
+        // final drain, then releases the locks.
+        if (queueMgr) queueMgr->shutdown();
+        delete queueMgr;
+        queueMgr = nullptr;
+        delete serverSocket;
+        serverSocket = nullptr;
+    }
+    logMgrLog.debug("Exit: LogMgr::shutdown()");
+}
+
+namespace {
+LogMgr* managerOf(void* argument) {
+    return argument ? static_cast<LogMgr*>(argument) : currentLogMgr.load();
+}
+}  // namespace
+
+void* runQueueThread(void* manager) {
+    LogMgr* logMgr = managerOf(manager);
+    logMgr->logMgrLog.debug("runQueueThread(): Queue Manager Thread Started");
+    while (logMgr->running.load()) logMgr->queueMgr->runQueueMgr();
+    logMgr->logMgrLog.debug("runQueueThread(): Queue Manager Thread CLOSED");
+    return nullptr;
+}
+
+void* runSockListenThread(void* manager) {
+    LogMgr* logMgr = managerOf(manager);
+    logMgr->logMgrLog.debug("runSockListenThread(): Server Socket Thread Started");
+    while (logMgr->running.load()) logMgr->serverSocket->acceptConnections();
+    logMgr->serverSocket->close();
+    logMgr->logMgrLog.debug("runSockListenThread(): Server Socket Thread CLOSED");
+    return nullptr;
+}

@@ -43,3 +43,14 @@ std::string messageOf(const std::string& line);
 int countLinesContaining(const std::string& path, const std::string& text);
 
 }  // namespace testsupport
+
+namespace testsupport {
+
+// MESSAGE fields of the journal entries (journalctl -D /run/log/journal -o
+// json) whose message contains the marker, in journal order.
+std::vector<std::string> journalMessagesContaining(const std::string& marker);
+
+// Runs a shell command and returns what it printed on standard output.
+std::string runCommand(const std::string& command);
+
+}  // namespace testsupport

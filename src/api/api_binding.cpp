@@ -1,0 +1,75 @@
+#include "api/api_binding.h"
+
+#include <atomic>
+#include <thread>
+
+#include "logmgr/log_mgr.h"
+
+namespace logmgr {
+namespace api {
+
+namespace {
+
+// The pointer is published before the flag, so a call that sees the flag
+// sees the pointer.
+std::atomic<LogMgr*> boundLogMgr{nullptr};
+std::atomic<bool> apiOpen{false};
+
+// Calls in flight, and whether new ones are refused. Sequentially
+// consistent: a call either sees the gate closed, or its count is seen by
+// the closer, which then waits for it.
+std::atomic<int> usesInFlight{0};
+std::atomic<bool> gateClosed{false};
+
+LogMgr* runningManager() {
+    LogMgr* current = currentLogMgr.load();
+    return (current && current->logMgrRunning()) ? current : nullptr;
+}
+
+// Binds only to a manager that runs: its components are complete, and the
+// gate closes before they are freed.
+LogMgr* bindToCurrentManager() {
+    LogMgr* current = runningManager();
+    if (!current) {
+        boundLogMgr.store(nullptr);
+        apiOpen.store(false);
+        return nullptr;
+    }
+    boundLogMgr.store(current);
+    apiOpen.store(true);
+    current->logMgrLog.debug("openLogAPI() - Pointer initialization Successful");
+    return current;
+}
+
+LogMgr* resolve(Binding binding) {
+    switch (binding) {
+        case Binding::kAfresh: return bindToCurrentManager();
+        case Binding::kIfUnbound:
+            if (!apiOpen.load()) return bindToCurrentManager();
+            return boundLogMgr.load();
+        case Binding::kAsItStands: return apiOpen.load() ? boundLogMgr.load() : runningManager();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ManagerUse::ManagerUse(Binding binding) : bound(nullptr) {
+    usesInFlight.fetch_add(1);
+    if (!gateClosed.load()) bound = resolve(binding);
+}
+
+ManagerUse::~ManagerUse() { usesInFlight.fetch_sub(1); }
+
+void closeAndUnbind() {
+    gateClosed.store(true);
+    // A call in flight only formats, builds a record and pushes it.
+    while (usesInFlight.load() != 0) std::this_thread::yield();
+    apiOpen.store(false);
+    boundLogMgr.store(nullptr);
+}
+
+void reopen() { gateClosed.store(false); }
+
+}  // namespace api
+}  // namespace logmgr

@@ -1,0 +1,30 @@
+// Reading the service's configuration map.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace logmgr {
+namespace api {
+
+struct Configuration {
+    std::string syslogThreshold;
+    std::string logfileThreshold;
+    std::string logDir;
+    std::string logFile;
+    int maxBackupIndex;
+    std::string source;
+    bool enableLogMgrDebug;
+};
+
+// The seven keys with their defaults; a missing or empty value takes the
+// default, other keys are ignored.
+Configuration readConfiguration(const std::map<std::string, std::string>& config,
+                                const std::string& baseDir);
+
+// The number at the start of the text, as atoi reads it (leading white
+// space, optional sign, digits); 0 without one. Clamped to int.
+int leadingInteger(const std::string& text);
+
+}  // namespace api
+}  // namespace logmgr

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logmgr/api.h"
+#include "logmgr/log_mgr.h"
+#include "logmgr/socket.h"
+#include "logmgr/socket_primitives.h"
+#include "support/service_fixture.h"
+
+using testsupport::messageOf;
+using testsupport::readLines;
+using testsupport::ServiceTest;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::string> messagesIn(const std::string& path) {
+    std::vector<std::string> messages;
+    for (const std::string& line : readLines(path)) messages.push_back(messageOf(line));
+    return messages;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The lines of the diagnostic log that are one of the given texts, in order.
+std::vector<std::string> linesAmong(const std::vector<std::string>& lines,
+                                    const std::vector<std::string>& wanted) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (contains(wanted, line)) found.push_back(line);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(ServiceTest, EmptyMapStartsWithTheDefaults) {
+    ASSERT_TRUE(LogMgrInit({}, dir.path()));
+    EXPECT_EQ(getCurrentThresholdLevel(), "DEBUG");
+    logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "default %s", "file");
+    LogMgrFini();
+    std::vector<std::string> lines = readLines(dir.file("log/Zephra.log"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | Zephra | DEBUG   | default file"), std::string::npos) << lines[0];
+    // The diagnostic log is off by default.
+    EXPECT_FALSE(testsupport::fileExists(dir.file("log/ZPLogMgrDebug.log")));
+}
+
+TEST_F(ServiceTest, LogDirectoryIsCreatedOneLevelDeep) {
+    // Existing: used as it is.
+    ASSERT_TRUE(LogMgrInit({{"logDir", dir.path()}}, "/nonexistent"));
+    LogMgrFini();
+    // Missing with an existing parent: created.
+    ASSERT_TRUE(LogMgrInit({{"logDir", dir.file("fresh")}}, "/nonexistent"));
+    LogMgrFini();
+    EXPECT_TRUE(testsupport::fileExists(dir.file("fresh/Zephra.log")));
+    // Missing parent: the message on standard output, and false.
+    std::string deep = dir.file("no/such");
+    testing::internal::CaptureStdout();
+    bool started = LogMgrInit({{"logDir", deep}}, "/nonexistent");
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(printed, "LogMgr-Wrapper::LogMgrIniti() - Could not create directory " + deep + "\n");
+    EXPECT_EQ(getCurrentThresholdLevel(), "UNKNOWN");
+}
+
+TEST_F(ServiceTest, InitFiniInitPublishesAPortEachTime) {
+    for (int round = 0; round < 2; ++round) {
+        unsetenv("ZPLOGPORT");
+        ASSERT_TRUE(start()) << round;
+        std::string port = publishedPort();
+        ASSERT_FALSE(port.empty());
+        EXPECT_FALSE(nsSocket::isPortOpen(std::stoi(port)));
+        // Without openLogAPI: the later manager serves the calls.
+        logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "round %d", round);
+        LogMgrFini();
+        EXPECT_TRUE(nsSocket::isPortOpen(std::stoi(port)));
+        // Dropped: no manager runs.
+        logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "after fini %d", round);
+    }
+    std::vector<std::string> messages = messagesIn(logFile());
+    EXPECT_EQ(messages, (std::vector<std::string>{"round 0", "round 1"}));
+}
+
+TEST_F(ServiceTest, FiniWithoutInitAndTwiceIsHarmless) {
+    LogMgrFini();
+    ASSERT_TRUE(start());
+    LogMgrFini();
+    size_t lines = readLines(diagnosticFile()).size();
+    LogMgrFini();
+    EXPECT_EQ(readLines(diagnosticFile()).size(), lines);
+    EXPECT_EQ(currentLogMgr.load(), nullptr);
+}
+
+TEST_F(ServiceTest, SecondInitWhileRunningIsRefused) {
+    ASSERT_TRUE(start());
+    LogMgr* first = currentLogMgr.load();
+    std::string port = publishedPort();
+    EXPECT_FALSE(start({{"logFile", "other.log"}}));
+    EXPECT_EQ(currentLogMgr.load(), first);
+    EXPECT_EQ(publishedPort(), port);
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "still served");
+    LogMgrFini();
+    EXPECT_EQ(messagesIn(logFile()), std::vector<std::string>{"still served"});
+    EXPECT_FALSE(testsupport::fileExists(dir.file("other.log")));
+}
+
+TEST_F(ServiceTest, DiagnosticLogShowsStartupAndTheShutdownSequence) {
+    ASSERT_TRUE(start());
+    LogMgrFini();
+    std::vector<std::string> lines = readLines(diagnosticFile());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "LogMgr:DEBUG Enter: LogMgr(INFO, DEBUG, " + dir.path() +
+                                 ", Zephra.log, 7, Zephra, true)");
+    const std::string queueClosed = "LogMgr:DEBUG runQueueThread(): Queue Manager Thread CLOSED";
+    const std::string socketClosed =
+        "LogMgr:DEBUG runSockListenThread(): Server Socket Thread CLOSED";
+    std::vector<std::string> sequence =
+        linesAmong(lines, {"LogMgr:DEBUG Enter: LogMgr::shutdown()", queueClosed, socketClosed,
+                           "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Enter: ~LogMgr()",
+                           "LogMgr:DEBUG Exit: ~LogMgr()"});
+    ASSERT_EQ(sequence.size(), 7u);
+    // The two threads close in either order.
+    std::sort(sequence.begin() + 1, sequence.begin() + 3);
+    EXPECT_EQ(sequence, (std::vector<std::string>{
+                            "LogMgr:DEBUG Enter: LogMgr::shutdown()", queueClosed, socketClosed,
+                            "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Enter: ~LogMgr()",
+                            "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Exit: ~LogMgr()"}));
+    EXPECT_EQ(lines.back(), "LogMgr:DEBUG Exit: ~LogMgr()");
+}
+
+TEST_F(ServiceTest, FileThresholdAppliesToLevelCodes) {
+    ASSERT_TRUE(start({{"logfileThreshold", "WARN"}}));
+    EXPECT_EQ(getCurrentThresholdLevel(), "WARN");
+    const unsigned int codes[] = {1000, 2000, 3000, 4000, 5000, 100, 200, 300, 400, 500};
+    for (unsigned int code : codes) logMessage(code, ZPLOG_TARGET_FILE, "code %u", code);
+    // Event-log-only records never reach the file.
+    logMessage(ZPLOG_LEVEL_FATAL, ZPLOG_TARGET_SYSLOG, "event log only");
+    LogMgrFini();
+    EXPECT_EQ(messagesIn(logFile()),
+              (std::vector<std::string>{"code 3000", "code 4000", "code 5000", "code 300",
+                                        "code 400", "code 500"}));
+    std::vector<std::string> lines = readLines(logFile());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[0].find("| WARN    | code 3000"), std::string::npos);
+    EXPECT_NE(lines[5].find("| FATAL   | code 500"), std::string::npos);
+}
+
+TEST_F(ServiceTest, TargetsRouteToTheJournalAndTheFile) {
+    std::string marker = "svc-target-" + std::to_string(::getpid()) + "-" +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    ASSERT_TRUE(start({{"syslogThreshold", "ERROR"}, {"source", "RouteTest"}}));
+    logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_SYSLOG, "%s syslog error", marker.c_str());
+    logMessage(ZPLOG_LEVEL_WARN, ZPLOG_TARGET_SYSLOG, "%s syslog warn", marker.c_str());
+    logMessage(ZPLOG_LEVEL_FATAL, ZPLOG_TARGET_BOTH, "%s both fatal", marker.c_str());
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_BOTH, "%s both info", marker.c_str());
+    LogMgrFini();
+    EXPECT_EQ(messagesIn(logFile()),
+              (std::vector<std::string>{marker + " both fatal", marker + " both info"}));
+    std::vector<std::string> journal;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        journal = testsupport::journalMessagesContaining(marker);
+        return journal.size() >= 2;
+    }));
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_NE(journal[0].find("| RouteTest | ERROR   | " + marker + " syslog error"), std::string::npos);
+    EXPECT_NE(journal[1].find("| RouteTest | FATAL   | " + marker + " both fatal"), std::string::npos);
+}
+
+TEST_F(ServiceTest, LineFeedRules) {
+    ASSERT_TRUE(start());
+    struct Case {
+        unsigned int level;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {1000, "a\nb\n", "a\nb "},  // DEBUG code: only the last line feed
+        {1000, "a\nb", "a b"},
+        {2000, "a\nb\n", "a b "},
+        {100, "a\nb\n", "a b "},  // severity value, not the DEBUG code
+        {3000, "cr\r\nlf", "cr\r lf"},
+    };
+    for (const Case& c : cases) logMessage(c.level, ZPLOG_TARGET_FILE, "%s", c.text);
+    LogMgrFini();
+    std::string content = testsupport::readFile(logFile());
+    for (const Case& c : cases)
+        EXPECT_NE(content.find(std::string("| ") + c.expected + "\n"), std::string::npos)
+            << c.expected;
+}
+
+TEST_F(ServiceTest, TextsAreCutAt1023Characters) {
+    ASSERT_TRUE(start());
+    std::string longText(1500, 'x');
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s", longText.c_str());
+    logDebugMessage("main", 42, ZPLOG_LEVEL_WARN, ZPLOG_TARGET_FILE, "x\ny");
+    std::string longFile(2000, 'f');
+    logDebugMessage(longFile.c_str(), 7, ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s",
+                    longText.c_str());
+    LogMgrFini();
+    std::string content = testsupport::readFile(logFile());
+    EXPECT_NE(content.find("| " + std::string(1023, 'x') + "\n"), std::string::npos);
+    EXPECT_EQ(content.find(std::string(1024, 'x')), std::string::npos);
+    // logDebugMessage keeps line feeds.
+    EXPECT_NE(content.find("| main | 42 | x\ny\n"), std::string::npos);
+    EXPECT_NE(content.find("| " + std::string(1023, 'f') + "\n"), std::string::npos);
+}
+
+TEST_F(ServiceTest, CallsBeforeInitAreDroppedAndBindOnceLater) {
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "before init");
+    ASSERT_TRUE(start());
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "first");
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "second");
+    openLogAPI();
+    shutdownLogAPI();
+    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "third");
+    LogMgrFini();
+    EXPECT_EQ(messagesIn(logFile()), (std::vector<std::string>{"first", "second", "third"}));
+    // One binding line from the first call, one from the explicit openLogAPI.
+    EXPECT_EQ(testsupport::countLinesContaining(diagnosticFile(),
+                                                "openLogAPI() - Pointer initialization Successful"),
+              2);
+}
+
+TEST_F(ServiceTest, InProcessAndTcpRecordsShareOneFileAndNoneIsLost) {
+    ASSERT_TRUE(start());
+    int port = std::stoi(publishedPort());
+    const int kClients = 4;
+    const int kPerClient = 200;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c) {
+        threads.emplace_back([port, c] {
+            nsSocket::Socket client("127.0.0.1", port);
+            ASSERT_TRUE(client.isOpen());
+            for (int i = 0; i < kPerClient; ++i)
+                ASSERT_TRUE(client.write("ZPLOG_INFO+ZPLOG_FILE+tcp " + std::to_string(c) + " " +
+                                         std::to_string(i)));
+        });
+    }
+    for (int i = 0; i < kPerClient; ++i) logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "local %d", i);
+    for (std::thread& t : threads) t.join();
+    LogMgrFini();
+
+    std::vector<std::string> messages = messagesIn(logFile());
+    EXPECT_EQ(messages.size(), static_cast<size_t>((kClients + 1) * kPerClient));
+    // Each producer's records arrive complete and in its own order.
+    for (int c = -1; c < kClients; ++c) {
+        std::string prefix = c < 0 ? "local " : "tcp " + std::to_string(c) + " ";
+        int next = 0;
+        for (const std::string& m : messages)
+            if (m.compare(0, prefix.size(), prefix) == 0) {
+                EXPECT_EQ(m, prefix + std::to_string(next));
+                ++next;
+            }
+        EXPECT_EQ(next, kPerClient) << prefix;
+    }
+}
+
+TEST_F(ServiceTest, LoggingThreadsSurviveFiniAndInit) {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 4; ++t) {
+        loggers.emplace_back([&stop, t] {
+            for (int i = 0; !stop.load(); ++i) {
+                logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "t%d %d", t, i);
+                if (i % 64 == 0) openLogAPI();
+                if (i % 100 == 0) (void)getCurrentThresholdLevel();
+            }
+        });
+    }
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(start()) << round;
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return testsupport::countLinesContaining(logFile(), " | t") > 0; }));
+        LogMgrFini();
+    }
+    stop.store(true);
+    for (std::thread& t : loggers) t.join();
+    // Every line in the file is a whole record.
+    for (const std::string& line : readLines(logFile()))
+        EXPECT_EQ(line.find(" | Zephra | INFO    | t"), 20u) << line;
+}

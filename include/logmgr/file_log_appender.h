@@ -11,6 +11,9 @@
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
 
+class LogMgr;
+class LogMgrLog;
+
 class LOGMGR_API FileLogAppender : public CLogAppender {
 public:
     // Opens (or creates) dir + "/" + fileName for appending. maxBackupIndex
@@ -22,7 +25,8 @@ public:
     virtual ~FileLogAppender();
 
     // Rolls over if due, then appends the rendered line and a newline in one
-    // write; the line has been handed to the OS when this returns true.
+    // write. True once the line has been handed to the OS; false when the
+    // file cannot be opened or the write failed.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
     void mutexLock();
@@ -43,8 +47,29 @@ private:
     bool rollover();
     void rolloverFiles();
 
+    // Rollover steps.
+    bool keepLiveFileAfterFailedCopy();
+    bool replaceLiveFile();
+    // Opens the stream unbuffered (each line leaves in one write); stamps the
+    // creation time if the open created the file.
+    bool openStream(std::ios::openmode mode);
+    void closeStream();
+    // Records the live file's creation time; kept in memory where the file
+    // system refuses. False only when the file does not exist.
+    bool stampCreationTime(long long seconds);
+    LogMgrLog* diagnostics() const;
+
     std::ofstream logStream;
     pthread_mutex_t fileMutex;
     std::string filePath;
     int maxBackupIndex;
+
+    // The manager whose diagnostic log receives this appender's messages,
+    // taken from currentLogMgr at construction; null for none.
+    LogMgr* logMgr;
+    // Creation time of the live file held here when the file system refused
+    // to record it.
+    bool creationTimeInMemory;
+    long long creationTimeKept;
+    bool refusalReported;
 };

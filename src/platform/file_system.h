@@ -24,10 +24,13 @@ bool renameFile(const std::string& from, const std::string& to);
 // Creates the file empty, replacing any file of that name.
 bool createEmptyFile(const std::string& path);
 
-// The creation time the library recorded for the file (see file_system.cpp
-// of the back-end); false when the file does not exist.
+// The file's creation time in seconds since the epoch: the value the library
+// recorded with writeCreationTime if there is one, else what the file system
+// knows (birth time, or the modification time where no birth time is kept).
+// False when the file does not exist.
 bool readCreationTime(const std::string& path, long long& seconds);
-// Records the creation time; false when the file system refuses.
+// Records the creation time with the file; false when the file system
+// refuses (the caller then keeps the value itself).
 bool writeCreationTime(const std::string& path, long long seconds);
 
 // The calling thread's last OS error number.

@@ -96,7 +96,8 @@ TEST_F(LayoutTest, TokenReplacementRules) {
 }
 
 TEST_F(LayoutTest, EveryCallReadsTheClock) {
-    static long long now = 1772851845;
+    static long long now;
+    now = 1772851845;
     RenderingAppender appender("S", "%t");
     appender.setClock([] { return now; });
     EXPECT_EQ(render(appender, 200, ""), "02:50:45");

@@ -1,5 +1,7 @@
 #include "support/test_support.h"
 
+#include "support/journal_reader.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,54 +89,12 @@ std::string runCommand(const std::string& command) {
     return output;
 }
 
-namespace {
-
-// The string value of "KEY":"..." in one line of journalctl's JSON output,
-// with the JSON escapes that journald uses undone.
-bool jsonStringField(const std::string& json, const std::string& key, std::string& value) {
-    std::string needle = "\"" + key + "\":\"";
-    std::string::size_type at = json.find(needle);
-    if (at == std::string::npos) return false;
-    value.clear();
-    for (at += needle.size(); at < json.size() && json[at] != '"'; ++at) {
-        char c = json[at];
-        if (c != '\\' || at + 1 >= json.size()) {
-            value.push_back(c);
-            continue;
-        }
-        char e = json[++at];
-        switch (e) {
-            case 'n': value.push_back('\n'); break;
-            case 't': value.push_back('\t'); break;
-            case 'r': value.push_back('\r'); break;
-            case 'u': {
-                unsigned code = static_cast<unsigned>(std::stoul(json.substr(at + 1, 4), nullptr, 16));
-                value.push_back(static_cast<char>(code));
-                at += 4;
-                break;
-            }
-            default: value.push_back(e);
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 std::vector<std::string> journalMessagesContaining(const std::string& marker) {
-    std::string grep = "'" + marker + "'";
-    std::string output = runCommand("journalctl -D /run/log/journal -o json --all --no-pager -g " +
-                                    grep + " 2>/dev/null");
     std::vector<std::string> messages;
-    std::string::size_type start = 0;
-    while (start < output.size()) {
-        std::string::size_type end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        std::string message;
-        if (jsonStringField(output.substr(start, end - start), "MESSAGE", message) &&
-            message.find(marker) != std::string::npos)
-            messages.push_back(message);
-        start = end + 1;
+    for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra")) {
+        auto message = entry.find("MESSAGE");
+        if (message != entry.end() && message->second.find(marker) != std::string::npos)
+            messages.push_back(message->second);
     }
     return messages;
 }

@@ -46,8 +46,8 @@ int countLinesContaining(const std::string& path, const std::string& text);
 
 namespace testsupport {
 
-// MESSAGE fields of the journal entries (journalctl -D /run/log/journal -o
-// json) whose message contains the marker, in journal order.
+// MESSAGE fields of the service's journal entries (identifier "Zephra")
+// that contain the marker, oldest first.
 std::vector<std::string> journalMessagesContaining(const std::string& marker);
 
 // Runs a shell command and returns what it printed on standard output.

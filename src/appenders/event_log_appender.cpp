@@ -1,0 +1,83 @@
+#include "logmgr/event_log_appender.h"
+
+#include <utility>
+
+#include "platform/event_log.h"
+
+CEventLogAppender::CEventLogAppender()
+    : CLogAppender(),
+      eventLogHandle(),
+      registered(false),
+      eventSourceName(),
+      journalSocketPath(logmgr::platform::kDefaultJournalSocket),
+      syslogSocketPath(logmgr::platform::kDefaultSyslogSocket) {}
+
+CEventLogAppender::CEventLogAppender(std::string source, std::string eventSourceName,
+                                     std::string pattern)
+    : CLogAppender(std::move(source), std::move(pattern)),
+      eventLogHandle(),
+      registered(false),
+      eventSourceName(std::move(eventSourceName)),
+      journalSocketPath(logmgr::platform::kDefaultJournalSocket),
+      syslogSocketPath(logmgr::platform::kDefaultSyslogSocket) {}
+
+// Copies share the registration through the shared handle; the connection is
+// closed when the last holder lets go.
+CEventLogAppender::CEventLogAppender(const CEventLogAppender& other) = default;
+CEventLogAppender& CEventLogAppender::operator=(const CEventLogAppender& other) = default;
+
+CEventLogAppender::~CEventLogAppender() {
+    if (registered && eventLogHandle) deRegisterEventLog();
+}
+
+bool CEventLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) {
+    // A registration that left no handle (a failed explicit re-registration)
+    // counts as none.
+    if (!registered || !eventLogHandle) {
+        if (!registerEventLog(eventSourceName)) return false;
+    }
+    std::string line;
+    if (!formatMessage(severity, std::move(message), line)) return false;
+    return eventLogHandle->report(getEventType(severity), getEventCategory(severity), EVENT_ID,
+                                  line);
+}
+
+bool CEventLogAppender::registerEventLog(std::string /*name: the field is used*/) {
+    eventLogHandle =
+        logmgr::platform::EventLogSink::open(journalSocketPath, syslogSocketPath, eventSourceName);
+    if (!eventLogHandle) return false;
+    registered = true;
+    return true;
+}
+
+bool CEventLogAppender::deRegisterEventLog() {
+    if (!registered) return false;
+    if (!eventLogHandle) return false;
+    eventLogHandle.reset();
+    registered = false;
+    return true;
+}
+
+unsigned short CEventLogAppender::getEventType(nsCLog::eSeverity severity) {
+    switch (severity) {
+        case nsCLog::SEVERITY_WARN: return EVENTLOG_WARNING_TYPE;
+        case nsCLog::SEVERITY_ERROR:
+        case nsCLog::SEVERITY_FATAL: return EVENTLOG_ERROR_TYPE;
+        default: return EVENTLOG_INFORMATION_TYPE;
+    }
+}
+
+unsigned short CEventLogAppender::getEventCategory(nsCLog::eSeverity severity) {
+    switch (severity) {
+        case nsCLog::SEVERITY_FATAL: return 1;
+        case nsCLog::SEVERITY_ERROR: return 2;
+        case nsCLog::SEVERITY_WARN: return 3;
+        case nsCLog::SEVERITY_INFO: return 4;
+        default: return 5;
+    }
+}
+
+void CEventLogAppender::setSocketPaths(std::string journalSocket, std::string syslogSocket) {
+    journalSocketPath = std::move(journalSocket);
+    syslogSocketPath = std::move(syslogSocket);
+}

@@ -1,0 +1,205 @@
+// The event log on Linux: the systemd journal through its native protocol,
+// or the classic syslog datagram when no journal can be reached.
+#include "platform/event_log.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+#include "platform/clock.h"
+
+namespace logmgr {
+namespace platform {
+
+const char kDefaultJournalSocket[] = "/run/systemd/journal/socket";
+const char kDefaultSyslogSocket[] = "/dev/log";
+
+namespace {
+
+// Connected datagram socket to a listener bound at path, or -1.
+int connectDatagram(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The listener went away and may have come back under the same path.
+bool listenerRestarted(int error) {
+    return error == ECONNREFUSED || error == ENOTCONN || error == ECONNRESET;
+}
+
+int journalPriority(unsigned short eventType) {
+    switch (eventType) {
+        case EventLogSink::ERROR_TYPE: return 3;
+        case EventLogSink::WARNING_TYPE: return 4;
+        default: return 6;
+    }
+}
+
+// One field of the native protocol. Values holding a newline (or a zero byte)
+// take the binary-safe form: name, newline, 64-bit little-endian length, the
+// bytes, newline.
+void appendField(std::string& payload, const char* name, const std::string& value) {
+    payload += name;
+    if (value.find('\n') == std::string::npos && value.find('\0') == std::string::npos) {
+        payload += '=';
+        payload += value;
+        payload += '\n';
+        return;
+    }
+    payload += '\n';
+    std::uint64_t length = value.size();
+    for (int i = 0; i < 8; ++i) payload += static_cast<char>((length >> (8 * i)) & 0xff);
+    payload += value;
+    payload += '\n';
+}
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A sealed memory file holding the payload, or -1. The journal takes entries
+// too large for one datagram this way.
+int sealedMemoryFile(const std::string& payload) {
+    int fd = ::memfd_create("logmgr-journal-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0) return -1;
+    bool ok = writeAll(fd, payload.data(), payload.size()) &&
+              ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    if (!ok) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// An empty datagram carrying one descriptor.
+bool sendDescriptor(int socket, int descriptor) {
+    union {
+        cmsghdr header;
+        char space[CMSG_SPACE(sizeof(int))];
+    } control{};
+    msghdr message{};
+    message.msg_control = &control;
+    message.msg_controllen = sizeof control.space;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+    return ::sendmsg(socket, &message, MSG_NOSIGNAL) >= 0;
+}
+
+// The header glibc's syslog(3) writes: "<PRI>Mmm dd hh:mm:ss TAG[PID]: ".
+std::string syslogHeader(unsigned short eventType, const std::string& tag) {
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int kFacilityUser = 1 << 3;
+    std::tm local{};
+    toLocalTime(calendarSeconds(), local);
+    int month = (local.tm_mon >= 0 && local.tm_mon < 12) ? local.tm_mon : 0;
+    char header[96];
+    std::snprintf(header, sizeof header, "<%d>%s %2d %02d:%02d:%02d ",
+                  kFacilityUser | journalPriority(eventType), kMonths[month], local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(header) + tag + "[" + std::to_string(::getpid()) + "]: ";
+}
+
+}  // namespace
+
+std::shared_ptr<EventLogSink> EventLogSink::open(const std::string& journalSocket,
+                                                 const std::string& syslogSocket,
+                                                 const std::string& identifier) {
+    int fd = connectDatagram(journalSocket);
+    if (fd >= 0)
+        return std::shared_ptr<EventLogSink>(new EventLogSink(fd, true, journalSocket, identifier));
+    fd = connectDatagram(syslogSocket);
+    if (fd >= 0)
+        return std::shared_ptr<EventLogSink>(new EventLogSink(fd, false, syslogSocket, identifier));
+    return nullptr;
+}
+
+EventLogSink::EventLogSink(int socket, bool journal, std::string socketPath, std::string identifier)
+    : socket(socket), journal(journal), socketPath(std::move(socketPath)),
+      identifier(std::move(identifier)) {}
+
+EventLogSink::~EventLogSink() {
+    if (socket >= 0) ::close(socket);
+}
+
+bool EventLogSink::report(unsigned short eventType, unsigned short category,
+                          unsigned int eventId, const std::string& text) {
+    std::lock_guard<std::mutex> hold(sendMutex);
+    if (!journal) {
+        // Without an identifier syslog(3) tags with the program's name.
+        std::string tag = identifier.empty() ? program_invocation_short_name : identifier;
+        return sendToSyslog(syslogHeader(eventType, tag) + text);
+    }
+    std::string payload;
+    payload.reserve(text.size() + identifier.size() + 160);
+    appendField(payload, "PRIORITY", std::to_string(journalPriority(eventType)));
+    // Without an identifier the journal names the entry after the process.
+    if (!identifier.empty()) appendField(payload, "SYSLOG_IDENTIFIER", identifier);
+    appendField(payload, "ZPLOG_EVENT_ID", std::to_string(eventId));
+    appendField(payload, "ZPLOG_EVENT_TYPE", std::to_string(eventType));
+    appendField(payload, "ZPLOG_EVENT_CATEGORY", std::to_string(category));
+    appendField(payload, "MESSAGE", text);
+    return sendToJournal(payload);
+}
+
+bool EventLogSink::sendToJournal(const std::string& payload) {
+    int error = 0;
+    if (sendDatagram(payload, error)) return true;
+    if (error != EMSGSIZE && error != ENOBUFS) return false;
+    // Too large for one datagram: hand the journal a sealed memory file.
+    int file = sealedMemoryFile(payload);
+    if (file < 0) return false;
+    bool sent = sendDescriptor(socket, file);
+    ::close(file);
+    return sent;
+}
+
+bool EventLogSink::sendToSyslog(const std::string& datagram) {
+    int error = 0;
+    return sendDatagram(datagram, error);
+}
+
+bool EventLogSink::sendDatagram(const std::string& datagram, int& error) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (socket >= 0 && ::send(socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0)
+            return true;
+        error = socket >= 0 ? errno : ENOTCONN;
+        if (attempt > 0 || !listenerRestarted(error)) return false;
+        if (socket >= 0) ::close(socket);
+        socket = connectDatagram(socketPath);
+    }
+    return false;
+}
+
+}  // namespace platform
+}  // namespace logmgr

@@ -1,0 +1,386 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "logmgr/file_log_appender.h"
+#include "logmgr/log_mgr.h"
+#include "platform/file_system.h"
+#include "support/test_support.h"
+
+using nsCLog::SEVERITY_INFO;
+using testsupport::readFile;
+using testsupport::readLines;
+using testsupport::TempDir;
+
+namespace {
+
+const long long kDay = 86400;
+const long long kMarch2026 = 1772851845;  // Sat Mar 07 2026 02:50:45 UTC
+const long long kYear2100 = 4102444800;   // Fri Jan 01 2100 00:00:00 UTC, past 32-bit time
+const char kQueuePattern[] = "%d %t | %s | %e | %m";
+
+std::atomic<long long> testNow{kMarch2026};
+long long testClock() { return testNow.load(); }
+
+// The messages of a log file, one per line; lines that are not log lines
+// (backups planted by a test) are given whole.
+std::string describe(const std::string& path) {
+    if (!testsupport::fileExists(path)) return "absent";
+    std::string out;
+    for (const std::string& line : readLines(path)) {
+        if (!out.empty()) out += ",";
+        out += testsupport::messageOf(line);
+    }
+    return out;
+}
+
+// The diagnostic lines written by the file appender.
+std::vector<std::string> appenderDiagnostics(const std::string& diagnosticFile) {
+    std::vector<std::string> lines;
+    for (const std::string& line : readLines(diagnosticFile))
+        if (line.find("FileLogAppender") != std::string::npos ||
+            line.find("FileAppender") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// Sets or clears the append-only attribute; false when the file system or
+// the process's privileges do not allow it.
+bool setAppendOnly(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+class RollingFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        FileLogAppender::startTime = 0;
+        testNow = kMarch2026;
+        manager.reset(new LogMgr(LogMgr::DiagnosticsOnly{}, true, diagDir.path()));
+    }
+    void TearDown() override { manager.reset(); }
+
+    std::unique_ptr<FileLogAppender> makeAppender(int maxBackupIndex,
+                                                  const std::string& directory = "") {
+        return std::unique_ptr<FileLogAppender>(
+            new FileLogAppender("Billing", directory.empty() ? dir.path() : directory, "app.log",
+                                maxBackupIndex, kQueuePattern, testClock));
+    }
+    std::string live() const { return dir.file("app.log"); }
+    std::string backup(int n) const { return live() + "." + std::to_string(n); }
+
+    std::vector<std::string> diagnostics() const {
+        return appenderDiagnostics(diagDir.file("ZPLogMgrDebug.log"));
+    }
+    bool diagnosed(const std::string& line) const {
+        std::vector<std::string> lines = diagnostics();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    int diagnosedCount(const std::string& text) const {
+        return testsupport::countLinesContaining(diagDir.file("ZPLogMgrDebug.log"), text);
+    }
+    std::string deleteCommandLine() const {
+        return "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"" + live() + "\" >nul 2>&1";
+    }
+
+    TempDir dir;
+    TempDir diagDir;
+    std::unique_ptr<LogMgr> manager;
+};
+
+}  // namespace
+
+// The boundary is strict and holds past January 2038: exactly 86400 seconds
+// after the creation time no rollover, one second later the triggering line
+// starts the new live file alone.
+TEST_F(RollingFileTest, RolloverBoundaryIsStrict) {
+    for (long long epoch : {kMarch2026, kYear2100}) {
+        SCOPED_TRACE(epoch);
+        TempDir here;
+        FileLogAppender::startTime = 0;
+        testNow = epoch;
+        FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+        std::string path = here.file("app.log");
+        EXPECT_EQ(FileLogAppender::startTime.load(), epoch);
+
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "first"));
+        testNow = epoch + kDay;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "at boundary"));
+        EXPECT_EQ(describe(path), "first,at boundary");
+        EXPECT_EQ(describe(path + ".1"), "absent");
+
+        testNow = epoch + kDay + 1;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "trigger"));
+        EXPECT_EQ(describe(path), "trigger");
+        EXPECT_EQ(describe(path + ".1"), "first,at boundary");
+        EXPECT_EQ(FileLogAppender::startTime.load(), epoch + kDay + 1);
+        long long created = 0;
+        ASSERT_TRUE(logmgr::platform::readCreationTime(path, created));
+        EXPECT_EQ(created, epoch + kDay + 1);
+    }
+}
+
+TEST_F(RollingFileTest, LineLayoutAndDiagnosticsOfARollover) {
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
+    // The line is in the file, with its newline, as soon as writeLog returns.
+    EXPECT_EQ(readFile(live()), "Mar 07 2026 02:50:45 | Billing | INFO    | first\n");
+
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
+    std::vector<std::string> expected = {
+        "LogMgr:DEBUG FileLogAppender() - Pointer Initialization Successful",
+        "LogMgr:DEBUG FileLogAppender::rollover(): Copied " + live() + " to " + backup(1),
+        deleteCommandLine(),
+    };
+    EXPECT_EQ(diagnostics(), expected);
+}
+
+// Backup shifting for the edge cases of maxBackupIndex, starting from planted
+// backups "backup N".
+TEST_F(RollingFileTest, BackupShifting) {
+    struct Case {
+        int maxBackupIndex;
+        std::vector<int> planted;
+        // Expected content of the live file and of backups 1 to 4.
+        std::vector<std::string> files;
+        std::vector<std::string> diagnostics;  // "%L" stands for the live path
+    } cases[] = {
+        {1, {1}, {"trigger", "old", "absent", "absent", "absent"},
+         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.1",
+          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+        {0, {1}, {"trigger", "backup 1", "absent", "absent", "absent"},
+         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L "}},
+        {-1, {}, {"trigger", "absent", "absent", "absent", "absent"},
+         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L "}},
+        {3, {1}, {"trigger", "old", "backup 1", "absent", "absent"},
+         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
+          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+        {3, {1, 2, 3}, {"trigger", "old", "backup 1", "backup 2", "absent"},
+         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.3",
+          "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.2 to %L.3",
+          "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
+          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("maxBackupIndex " + std::to_string(c.maxBackupIndex));
+        manager.reset();
+        TempDir diag;
+        manager.reset(new LogMgr(LogMgr::DiagnosticsOnly{}, true, diag.path()));
+        TempDir here;
+        std::string path = here.file("app.log");
+        for (int n : c.planted)
+            testsupport::writeFile(path + "." + std::to_string(n), "backup " + std::to_string(n) + "\n");
+        FileLogAppender::startTime = 0;
+        testNow = kMarch2026;
+        {
+            FileLogAppender appender("Billing", here.path(), "app.log", c.maxBackupIndex,
+                                     kQueuePattern, testClock);
+            ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "old"));
+            testNow = kMarch2026 + kDay + 1;
+            ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "trigger"));
+        }
+        std::vector<std::string> files = {describe(path)};
+        for (int n = 1; n <= 4; ++n) files.push_back(describe(path + "." + std::to_string(n)));
+        EXPECT_EQ(files, c.files);
+
+        std::vector<std::string> expected = {
+            "LogMgr:DEBUG FileLogAppender() - Pointer Initialization Successful"};
+        for (std::string line : c.diagnostics) {
+            for (size_t at; (at = line.find("%L")) != std::string::npos;) line.replace(at, 2, path);
+            expected.push_back(line);
+        }
+        expected.push_back("LogMgr:DEBUG FileAppender::rollover(): Delete - del \"" + path +
+                           "\" >nul 2>&1");
+        EXPECT_EQ(appenderDiagnostics(diag.file("ZPLogMgrDebug.log")), expected);
+    }
+}
+
+// A failed copy to ".1" must not cost the lines that exist only in the live
+// file: it stays, takes the triggering line, and the next try is a day later.
+TEST_F(RollingFileTest, FailedCopyKeepsTheLiveFile) {
+    // A non-empty directory named like the first backup: it can be neither
+    // removed nor replaced by the copy.
+    ASSERT_TRUE(logmgr::platform::makeDirectory(backup(1)));
+    testsupport::writeFile(backup(1) + "/keep", "x");
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+
+    long long failedAt = kMarch2026 + kDay + 1;
+    testNow = failedAt;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
+    EXPECT_EQ(describe(live()), "old,trigger");
+    EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
+    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender::rollover(): Copy FAILED " + live() +
+                          " to " + backup(1)));
+    EXPECT_TRUE(diagnosed(
+        "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
+    EXPECT_FALSE(diagnosed(deleteCommandLine()));
+
+    testNow = failedAt + kDay;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "same period"));
+    EXPECT_EQ(diagnosedCount("Copy FAILED"), 1);
+    testNow = failedAt + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
+    EXPECT_EQ(diagnosedCount("Copy FAILED"), 2);
+    EXPECT_EQ(describe(live()), "old,trigger,same period,retry");
+}
+
+// A live file that cannot be deleted keeps its content, is appended to, and
+// the rollover is tried again a day later.
+TEST_F(RollingFileTest, FailedDeleteAppendsAndRetriesADayLater) {
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+    if (!setAppendOnly(live(), true)) GTEST_SKIP() << "append-only attribute not available here";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { setAppendOnly(path, false); }
+    } unlock{live()};
+
+    long long failedAt = kMarch2026 + kDay + 1;
+    testNow = failedAt;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
+    EXPECT_EQ(describe(live()), "old,trigger");
+    EXPECT_EQ(describe(backup(1)), "old");
+    EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
+    EXPECT_TRUE(diagnosed(deleteCommandLine()));
+    EXPECT_TRUE(diagnosed("LogMgr:WARN FileAppender::rollover(): Deletion FAILED, file still exists"));
+    EXPECT_TRUE(diagnosed(
+        "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
+
+    testNow = failedAt + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
+    EXPECT_EQ(diagnosedCount("Deletion FAILED"), 2);
+    EXPECT_EQ(describe(live()), "old,trigger,retry");
+    EXPECT_EQ(describe(backup(1)), "old,trigger");
+}
+
+// A live file left by an earlier run and older than a day is rolled over by
+// the first line; its creation time is the one the library recorded.
+TEST_F(RollingFileTest, OldFileAtStartUpRollsOverAtFirstLine) {
+    testsupport::writeFile(live(), "yesterday\n");
+    ASSERT_TRUE(logmgr::platform::writeCreationTime(live(), kMarch2026 - kDay - 3600));
+    auto appender = makeAppender(2);
+    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026 - kDay - 3600);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "today"));
+    EXPECT_EQ(describe(live()), "today");
+    EXPECT_EQ(describe(backup(1)), "yesterday");
+}
+
+// Without a usable recorded creation time the file system's birth time counts.
+TEST_F(RollingFileTest, UnrecordedFileIsMeasuredFromItsBirthTime) {
+    for (const char* attribute : {"", "12ab"}) {
+        SCOPED_TRACE(attribute);
+        TempDir here;
+        std::string path = here.file("app.log");
+        testsupport::writeFile(path, "unrecorded\n");
+        if (*attribute) {
+            ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", attribute,
+                                 std::strlen(attribute), 0), 0);
+        }
+        long long afterCreation = std::time(nullptr);
+        FileLogAppender::startTime = 0;
+        testNow = afterCreation + kDay + 2;
+        FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+        EXPECT_LE(FileLogAppender::startTime.load(), afterCreation);
+        EXPECT_GT(FileLogAppender::startTime.load(), afterCreation - 60);
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "later"));
+        EXPECT_EQ(describe(path), "later");
+        EXPECT_EQ(describe(path + ".1"), "unrecorded");
+    }
+}
+
+// startTime is shared: a later instance keeps the value of an earlier one.
+TEST_F(RollingFileTest, LaterInstanceKeepsSharedStartTime) {
+    auto first = makeAppender(1);
+    testNow = kMarch2026 + 500;
+    TempDir other;
+    FileLogAppender second("Other", other.path(), "other.log", 1, kQueuePattern, testClock);
+    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026);
+}
+
+// A file that could not be opened at construction is retried at each line,
+// and reopening appends to whatever the file holds by then.
+TEST_F(RollingFileTest, UnopenableFileIsRetriedAndAppendedTo) {
+    std::string missing = dir.file("later");
+    auto appender = makeAppender(1, missing);
+    std::string path = missing + "/app.log";
+    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender(): " + path + " could not be created"));
+
+    EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "lost"));
+    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileAppender::writeLog(): " + path + " could NOT be created"));
+
+    ASSERT_TRUE(logmgr::platform::makeDirectory(missing));
+    testsupport::writeFile(path, "earlier\n");
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "kept"));
+    EXPECT_EQ(describe(path), "earlier,kept");
+}
+
+// A write the file system refuses is reported, not passed off as written.
+TEST_F(RollingFileTest, FailedWriteReturnsFalse) {
+    ASSERT_EQ(::symlink("/dev/full", live().c_str()), 0);
+    auto appender = makeAppender(1);
+    FileLogAppender::startTime = kMarch2026;
+    EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "no space"));
+    EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "still no space"));
+}
+
+// Without a manager the appender works and writes no diagnostics.
+TEST_F(RollingFileTest, WorksWithoutManager) {
+    manager.reset();
+    ASSERT_EQ(currentLogMgr.load(), nullptr);
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "alone"));
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "rolled"));
+    EXPECT_EQ(describe(live()), "rolled");
+    EXPECT_EQ(describe(backup(1)), "alone");
+    EXPECT_TRUE(diagnostics().empty());
+}
+
+// Lines from several threads arrive whole, each exactly once.
+TEST_F(RollingFileTest, ConcurrentWritersProduceWholeLines) {
+    auto appender = makeAppender(1);
+    const int kThreads = 4, kLines = 250;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&appender, t] {
+            for (int i = 0; i < kLines; ++i)
+                appender->writeLog(SEVERITY_INFO, "t" + std::to_string(t) + "-" + std::to_string(i));
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    std::set<std::string> seen;
+    for (const std::string& line : readLines(live())) {
+        ASSERT_EQ(line.rfind("Mar 07 2026 02:50:45 | Billing | INFO    | t", 0), 0u) << line;
+        seen.insert(testsupport::messageOf(line));
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kLines));
+    EXPECT_EQ(readLines(live()).size(), static_cast<size_t>(kThreads * kLines));
+}

@@ -1,0 +1,30 @@
+// Reads entries back from the running systemd-journald, byte-exact.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace journaltest {
+
+using Entry = std::map<std::string, std::string>;
+
+// Where the journal daemon listens and stores its files.
+extern const char kJournalSocket[];
+extern const char kJournalDirectory[];
+
+// True when a journald is listening on kJournalSocket.
+bool journalRunning();
+
+// Every entry matching FIELD=VALUE, oldest first, with all fields exactly as
+// stored (values holding newlines or binary bytes included).
+std::vector<Entry> readEntries(const std::string& field, const std::string& value);
+
+// Polls the journal until at least `count` entries match, within the deadline.
+std::vector<Entry> waitForEntries(const std::string& field, const std::string& value,
+                                  size_t count);
+
+// A SYSLOG_IDENTIFIER no earlier run has used.
+std::string uniqueIdentifier(const std::string& tag);
+
+}  // namespace journaltest

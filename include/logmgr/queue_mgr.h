@@ -1,5 +1,14 @@
 // The record queue and its worker loop: records from any thread, written in
 // order to the event log and the log file, each behind its own threshold.
+//
+// Locks, outermost first: wakeMutex, queueMutex, then the appenders' and the
+// diagnostic log's own. The queue thread holds the two queue locks only to
+// take every pending record out of the queue; it writes them after releasing
+// the locks, so a producer never waits for file or event-log output (a
+// rollover included). Before it waits, the thread looks for pending records
+// and for a cleared running flag under wakeMutex, so a push or a flush that
+// lands while it is writing is never missed; the poll interval only bounds a
+// turn in which nothing arrives.
 #pragma once
 
 #include <pthread.h>
@@ -15,6 +24,7 @@
 #include "logmgr/vocabulary.h"
 
 class LogMgr;
+class LogMgrLog;
 
 class LOGMGR_API QueueMgr {
 public:
@@ -45,12 +55,24 @@ public:
 
     // Wakes the queue thread and clears queueRunning.
     void flush();
-    // Writes any record still queued, then destroys the locks. Idempotent.
+    // Writes any record still queued, from the calling thread, then destroys
+    // the locks. Call it only after the queue thread has ended. Records pushed
+    // after the queue thread's final drain (the socket thread ends after the
+    // queue thread) are thus written, not discarded. Idempotent; harmless on
+    // a queue manager that is not valid.
     void shutdown();
 
     // The file threshold as text; "UNKNOWN" outside 100..500.
     std::string returnlogThresholdLevel();
 
+    // Replaces the calendar clock from which each turn's deadline is
+    // computed (nullptr restores the system clock). Call it before the queue
+    // thread starts.
+    void setClock(CLogAppender::ClockFn clockFn);
+
+    // Set by the queue thread at the start of each turn while the manager
+    // runs, cleared by flush(); both under wakeMutex, so a turn that begins as
+    // the manager stops cannot set it again after the stopping flush().
     std::atomic<bool> queueRunning;
     bool valid;
     LogMgr* logMgr;
@@ -62,4 +84,22 @@ public:
     pthread_cond_t wakeCond;
     nsCLog::eSeverity syslogThreshold;
     nsCLog::eSeverity logfileThreshold;
+
+private:
+    CLogAppender::ClockFn clock;
+
+    // The diagnostic log of the manager, or null when there is none.
+    LogMgrLog* diagnostics();
+    bool hasPending();
+    // One turn's wait: returns with every pending record moved into `batch`,
+    // or false after a failed wait (nothing taken).
+    bool waitAndTake(std::deque<InternalLogObj>& batch);
+    // Moves every pending record into `batch` (empty on entry), holding
+    // queueMutex only.
+    void takeAll(std::deque<InternalLogObj>& batch);
+    // Writes the records in order and empties `batch`; no queue lock held.
+    void writeAll(std::deque<InternalLogObj>& batch);
+    // Each applies its output's threshold and reports a failed write.
+    void writeToEventLog(InternalLogObj& record);
+    void writeToFile(InternalLogObj& record);
 };

@@ -1,0 +1,177 @@
+// What a producer pays to hand a record to the queue manager, and how fast
+// the queue thread writes records to the log file.
+//
+//   BM_Push            push() of a prepared record that the queue thread
+//                      drains and drops (below the file threshold)
+//   BM_LogCall         an in-process logging call's whole work: format into
+//                      a 1024-byte buffer, replace line feeds, build the
+//                      record, push a copy (record dropped as above)
+//   BM_PushWhileWriting  push() while the queue thread writes every record
+//                      to the file
+//   BM_FileEndToEnd    records pushed until the queue thread has written
+//                      them all to the file; items/s is the write rate
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "logmgr/log_mgr.h"
+#include "logmgr/queue_mgr.h"
+
+namespace {
+
+const char kMessage[] = "order 48213 shipped to warehouse NORTH-7 in 12.84 ms (batch 3/9)";
+
+std::string makeTempDir() {
+    char templ[] = "/tmp/logmgr-bench-XXXXXX";
+    if (!mkdtemp(templ)) std::abort();
+    return templ;
+}
+
+long long fileSize(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// A queue manager and its thread, run the way the log manager runs them,
+// with the diagnostic log off. Nothing reaches the event log; the file takes
+// INFO and above, so DEBUG records are drained and dropped.
+class Service {
+public:
+    Service()
+        : dir(makeTempDir()),
+          mgr(LogMgr::DiagnosticsOnly{}, false, dir),
+          queue(static_cast<nsCLog::eSeverity>(1000), nsCLog::SEVERITY_INFO, dir, "bench.log", 0,
+                "Bench") {
+        std::string line;
+        queue.fileAppender.formatMessage(nsCLog::SEVERITY_INFO, kMessage, line);
+        lineBytes = static_cast<long long>(line.size()) + 1;
+        writtenBytes = fileSize(logPath());
+        mgr.running = true;
+        worker = std::thread([this] { queue.runQueueMgr(); });
+        while (!queue.queueMgrRunning()) std::this_thread::yield();
+    }
+
+    ~Service() {
+        mgr.running = false;
+        queue.flush();
+        worker.join();
+        queue.shutdown();
+        ::unlink(logPath().c_str());
+        ::rmdir(dir.c_str());
+    }
+
+    std::string logPath() const { return dir + "/bench.log"; }
+
+    // Notes that so many more records will reach the file.
+    void expectWritten(long long records) { writtenBytes += records * lineBytes; }
+
+    // Until the queue is empty and the file holds every expected line.
+    void waitIdle() {
+        for (;;) {
+            pthread_mutex_lock(&queue.queueMutex);
+            bool empty = queue.logQueue.empty();
+            pthread_mutex_unlock(&queue.queueMutex);
+            if (empty && fileSize(logPath()) >= writtenBytes.load()) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+
+    std::string dir;
+    LogMgr mgr;
+    QueueMgr queue;
+    std::thread worker;
+    long long lineBytes = 0;
+    std::atomic<long long> writtenBytes{0};
+};
+
+Service* service = nullptr;
+
+// The work of an in-process logging call once it is bound to a running
+// manager.
+void logCallWork(QueueMgr& queue, unsigned int level, unsigned int target, const char* format,
+                 ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return;
+    std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
+    if (level == 1000) {
+        for (std::size_t i = length; i-- > 0;)
+            if (text[i] == '\n') {
+                text[i] = ' ';
+                break;
+            }
+    } else {
+        std::replace(text, text + length, '\n', ' ');
+    }
+    InternalLogObj record(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level),
+                          std::string(text, length));
+    queue.push(record);
+}
+
+void BM_Push(benchmark::State& state) {
+    const InternalLogObj record(nsCLog::TARGET_FILE, nsCLog::SEVERITY_DEBUG, kMessage);
+    for (auto _ : state) service->queue.push(record);
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) service->waitIdle();
+}
+BENCHMARK(BM_Push)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_LogCall(benchmark::State& state) {
+    int order = 48213;
+    for (auto _ : state)
+        logCallWork(service->queue, 1000, 2,
+                    "order %d shipped to warehouse %s in %.2f ms (batch %d/%d)", order++, "NORTH-7",
+                    12.84, 3, 9);
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) service->waitIdle();
+}
+BENCHMARK(BM_LogCall)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_PushWhileWriting(benchmark::State& state) {
+    const InternalLogObj record(nsCLog::TARGET_FILE, nsCLog::SEVERITY_INFO, kMessage);
+    // Before the loop: every thread has counted its share before any waits.
+    service->expectWritten(static_cast<long long>(state.max_iterations));
+    for (auto _ : state) service->queue.push(record);
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) service->waitIdle();
+}
+// A fixed count: the writer is slower than the producers, and the backlog
+// must stay bounded.
+BENCHMARK(BM_PushWhileWriting)->Threads(1)->Threads(2)->Iterations(200000)->UseRealTime();
+
+void BM_FileEndToEnd(benchmark::State& state) {
+    const long long batch = state.range(0);
+    const InternalLogObj record(nsCLog::TARGET_FILE, nsCLog::SEVERITY_INFO, kMessage);
+    for (auto _ : state) {
+        for (long long i = 0; i < batch; ++i) service->queue.push(record);
+        service->expectWritten(batch);
+        service->waitIdle();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_FileEndToEnd)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Service running;
+    service = &running;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    service = nullptr;
+    return 0;
+}

@@ -1,0 +1,220 @@
+#include "logmgr/queue_mgr.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <utility>
+
+#include "logmgr/log_mgr.h"
+#include "platform/clock.h"
+
+namespace {
+// One blank between the time and the first bar.
+const char kLinePattern[] = "%d %t | %s | %e | %m";
+// Every event of the service is reported under this source, whatever the
+// configured source name; that name appears inside the line.
+const char kEventSourceName[] = "Zephra";
+
+bool passes(nsCLog::eSeverity severity, nsCLog::eSeverity threshold) {
+    // Signed: a negative severity never passes a threshold of 0.
+    return static_cast<std::int32_t>(severity) >= static_cast<std::int32_t>(threshold);
+}
+}  // namespace
+
+QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
+                   std::string logDir, std::string logFile, int maxBackupIndex, std::string source)
+    : queueRunning(false),
+      valid(false),
+      logMgr(nullptr),
+      logQueue(),
+      fileAppender(source, logDir, logFile, maxBackupIndex, kLinePattern),
+      eventLogAppender(source, kEventSourceName, kLinePattern),
+      queueMutex(),
+      wakeMutex(),
+      wakeCond(),
+      syslogThreshold(syslogThreshold),
+      logfileThreshold(logfileThreshold),
+      clock(nullptr) {
+    LogMgr* current = currentLogMgr.load();
+    if (!current) return;  // unusable; its owner does not start it
+    logMgr = current;
+    logMgr->logMgrLog.debug("QueueMgr() - Pointer Initialization Successful");
+    if (pthread_mutex_init(&queueMutex, nullptr) != 0) return;
+    if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
+        pthread_mutex_destroy(&queueMutex);
+        return;
+    }
+    if (pthread_cond_init(&wakeCond, nullptr) != 0) {
+        pthread_mutex_destroy(&wakeMutex);
+        pthread_mutex_destroy(&queueMutex);
+        return;
+    }
+    valid = true;
+}
+
+QueueMgr::~QueueMgr() {
+    LogMgrLog* log = diagnostics();
+    if (log) log->debug("Enter: ~QueueMgr()");
+    shutdown();
+    if (log) log->debug("Exit: ~QueueMgr()");
+}
+
+bool QueueMgr::isValid() { return valid; }
+
+bool QueueMgr::queueMgrRunning() { return queueRunning.load(); }
+
+void QueueMgr::push(InternalLogObj record) {
+    if (!valid) return;  // no locks to take: the record is dropped
+    pthread_mutex_lock(&wakeMutex);
+    pthread_mutex_lock(&queueMutex);
+    logQueue.push_back(std::move(record));
+    const InternalLogObj& queued = logQueue.back();
+    logMgr->logMgrLog.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+                            static_cast<int>(queued.target), queued.message.c_str());
+    pthread_mutex_unlock(&queueMutex);
+    pthread_cond_signal(&wakeCond);
+    pthread_mutex_unlock(&wakeMutex);
+}
+
+void QueueMgr::runQueueMgr() {
+    if (!valid) return;
+    std::deque<InternalLogObj> batch;
+    while (logMgr->logMgrRunning()) {
+        if (waitAndTake(batch)) writeAll(batch);
+    }
+    logMgr->logMgrLog.debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
+    // Everything pushed before this point is written; a later push is left
+    // for shutdown().
+    takeAll(batch);
+    writeAll(batch);
+}
+
+bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
+    timespec deadline{};
+    const long long now = clock ? clock() : logmgr::platform::calendarSeconds();
+    deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
+    deadline.tv_nsec = 0;
+
+    pthread_mutex_lock(&wakeMutex);
+    // Set under wakeMutex, as flush() clears it, and only while the manager
+    // runs: a turn that began just as the manager stopped cannot set the flag
+    // again after the stopping flush() has cleared it.
+    if (logMgr->logMgrRunning()) queueRunning.store(true);
+    // Producers and flush() signal while holding wakeMutex, so testing here
+    // before each wait cannot miss one that came while we were writing.
+    int rc = 0;
+    while (rc == 0 && logMgr->logMgrRunning() && !hasPending())
+        rc = pthread_cond_timedwait(&wakeCond, &wakeMutex, &deadline);
+    const bool failed = rc != 0 && rc != ETIMEDOUT;
+    if (failed)
+        logMgr->logMgrLog.warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+    else
+        takeAll(batch);
+    pthread_mutex_unlock(&wakeMutex);
+    return !failed;
+}
+
+bool QueueMgr::hasPending() {
+    pthread_mutex_lock(&queueMutex);
+    const bool pending = !logQueue.empty();
+    pthread_mutex_unlock(&queueMutex);
+    return pending;
+}
+
+void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
+    pthread_mutex_lock(&queueMutex);
+    batch.swap(logQueue);
+    pthread_mutex_unlock(&queueMutex);
+}
+
+void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
+    for (InternalLogObj& record : batch) processLogMsg(record);
+    batch.clear();
+}
+
+void QueueMgr::processLogMsg(InternalLogObj& record) {
+    switch (record.getTarget()) {
+        case nsCLog::TARGET_SYSLOG:
+            writeToEventLog(record);
+            break;
+        case nsCLog::TARGET_FILE:
+            writeToFile(record);
+            break;
+        case nsCLog::TARGET_BOTH:
+            writeToEventLog(record);
+            writeToFile(record);
+            break;
+        default:
+            break;  // no such output: dropped without a word
+    }
+}
+
+void QueueMgr::writeToEventLog(InternalLogObj& record) {
+    if (!passes(record.getSeverity(), syslogThreshold)) return;
+    CLogAppender& appender = eventLogAppender;
+    if (appender.writeLog(record.getSeverity(), record.getMessage())) return;
+    if (LogMgrLog* log = diagnostics())
+        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to Event Log",
+                   record.message.c_str());
+}
+
+void QueueMgr::writeToFile(InternalLogObj& record) {
+    if (!passes(record.getSeverity(), logfileThreshold)) return;
+    CLogAppender& appender = fileAppender;
+    if (appender.writeLog(record.getSeverity(), record.getMessage())) return;
+    if (LogMgrLog* log = diagnostics())
+        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to Log File",
+                   record.message.c_str());
+}
+
+void QueueMgr::flush() {
+    LogMgrLog* log = diagnostics();
+    if (queueRunning.load()) {
+        if (log) log->debug("Enter: QueueMgr::flush()");
+        if (valid) {
+            pthread_mutex_lock(&wakeMutex);
+            pthread_cond_signal(&wakeCond);
+            queueRunning.store(false);
+            pthread_mutex_unlock(&wakeMutex);
+        } else {
+            queueRunning.store(false);
+        }
+    }
+    if (log) log->debug("Exit: QueueMgr::flush()");
+}
+
+void QueueMgr::shutdown() {
+    LogMgrLog* log = diagnostics();
+    if (valid) {
+        if (log) log->debug("Enter: QueueMgr::shutdown()");
+        std::deque<InternalLogObj> rest;
+        takeAll(rest);
+        writeAll(rest);
+        pthread_cond_destroy(&wakeCond);
+        pthread_mutex_destroy(&wakeMutex);
+        pthread_mutex_destroy(&queueMutex);
+        valid = false;
+    }
+    if (log) log->debug("Exit: QueueMgr::shutdown()");
+}
+
+std::string QueueMgr::returnlogThresholdLevel() {
+    switch (logfileThreshold) {
+        case nsCLog::SEVERITY_DEBUG:
+            return "DEBUG";
+        case nsCLog::SEVERITY_INFO:
+            return "INFO";
+        case nsCLog::SEVERITY_WARN:
+            return "WARN";
+        case nsCLog::SEVERITY_ERROR:
+            return "ERROR";
+        case nsCLog::SEVERITY_FATAL:
+            return "FATAL";
+        default:
+            return "UNKNOWN";
+    }
+}
+
+void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
+
+LogMgrLog* QueueMgr::diagnostics() { return logMgr ? &logMgr->logMgrLog : nullptr; }

@@ -1,0 +1,175 @@
+// Routing of records by target and threshold to the log file and the event
+// log (the systemd journal), read back from both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "queue_harness.h"
+
+using namespace queuetest;
+using testsupport::waitFor;
+
+namespace {
+
+struct Expected {
+    std::string message;
+    bool inFile;
+    bool inJournal;
+};
+
+// Severities just around both thresholds, plus the ends of the scale.
+std::vector<int> severitiesAround(int syslogThreshold, int logfileThreshold) {
+    std::set<int> values = {100, 500};
+    for (int threshold : {syslogThreshold, logfileThreshold})
+        for (int delta : {-1, 0, 1}) values.insert(threshold + delta);
+    return std::vector<int>(values.begin(), values.end());
+}
+
+// Waits until every record expected in the journal is there, then checks
+// that each expected one is there once and no other is there at all.
+void expectJournal(const std::vector<Expected>& records, long long since) {
+    std::vector<std::string> entries;
+    waitFor([&] {
+        entries = journalEntriesSince(since);
+        for (const Expected& r : records)
+            if (r.inJournal && countContaining(entries, r.message) == 0) return false;
+        return true;
+    });
+    for (const Expected& r : records)
+        EXPECT_EQ(countContaining(entries, r.message), r.inJournal ? 1 : 0) << r.message;
+}
+
+void expectFile(const std::vector<Expected>& records, const std::vector<std::string>& file) {
+    std::vector<std::string> wanted;
+    for (const Expected& r : records)
+        if (r.inFile) wanted.push_back(r.message);
+    // Same records, once each, in the order pushed.
+    EXPECT_EQ(file, wanted);
+}
+
+}  // namespace
+
+TEST(QueueRouting, TargetsAgainstBothThresholds) {
+    struct Config {
+        const char* name;
+        int syslogThreshold;
+        int logfileThreshold;
+    } configs[] = {
+        // TARGET_BOTH between the thresholds reaches only the file...
+        {"file-lower", 300, 200},
+        // ...or only the event log.
+        {"syslog-lower", 200, 400},
+        // Everything not negative passes; the comparison is signed.
+        {"zero", 0, 0},
+    };
+    for (const Config& config : configs) {
+        SCOPED_TRACE(config.name);
+        QueueHarness h;
+        h.build(config.syslogThreshold, config.logfileThreshold);
+        h.startThread();
+        const long long since = static_cast<long long>(std::time(nullptr));
+        const std::string tag = uniqueTag(config.name);
+
+        std::vector<Expected> records;
+        for (int t : {800, 900, 1000}) {
+            for (int s : severitiesAround(config.syslogThreshold, config.logfileThreshold)) {
+                // Delimited so that no marker is a prefix of another.
+                std::string message =
+                    tag + "/t" + std::to_string(t) + "/s" + std::to_string(s) + "/";
+                bool toJournal = (t == 800 || t == 1000) && s >= config.syslogThreshold;
+                bool toFile = (t == 900 || t == 1000) && s >= config.logfileThreshold;
+                records.push_back({message, toFile, toJournal});
+                h.queue->push(record(t, s, message));
+            }
+        }
+        h.stopThread();
+
+        expectFile(records, h.fileMessages());
+        expectJournal(records, since);
+    }
+}
+
+TEST(QueueRouting, UnknownTargetsAreWrittenNowhereAndSilently) {
+    QueueHarness h;
+    h.build(0, 0);
+    h.startThread();
+    const long long since = static_cast<long long>(std::time(nullptr));
+    const std::string tag = uniqueTag("unknown");
+
+    std::vector<Expected> records;
+    std::vector<std::string> unknown;
+    for (int t : {0, 1, 2, 3, 799, 801, 899, 901, 999, 1001, -800}) {
+        std::string message = tag + "/t" + std::to_string(t) + "/";
+        unknown.push_back(message);
+        records.push_back({message, false, false});
+        h.queue->push(record(t, 500, message));
+    }
+    // A record after them that reaches both outputs: once it is there, the
+    // others have had their chance.
+    std::string sentinel = tag + "/sentinel/";
+    records.push_back({sentinel, true, true});
+    h.queue->push(record(1000, 500, sentinel));
+    h.stopThread();
+
+    expectFile(records, h.fileMessages());
+    expectJournal(records, since);
+    // The only diagnostic about each is its push line.
+    std::vector<std::string> diag = h.diagLines();
+    const int targets[] = {0, 1, 2, 3, 799, 801, 899, 901, 999, 1001, -800};
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        std::vector<std::string> about;
+        for (const std::string& line : diag)
+            if (line.find(unknown[i]) != std::string::npos) about.push_back(line);
+        EXPECT_EQ(about, std::vector<std::string>{"LogMgr:DEBUG QueueMgr::push() - 500|" +
+                                                  std::to_string(targets[i]) + "|" + unknown[i]});
+    }
+}
+
+TEST(QueueRouting, FailedWritesAreReportedAndOtherOutputsStillWritten) {
+    // The event log cannot be reached: each record is reported once and still
+    // reaches the file.
+    {
+        QueueHarness h;
+        h.build(100, 100);
+        h.queue->eventLogAppender.setSocketPaths(h.dir.file("no-journal"), h.dir.file("no-syslog"));
+        h.startThread();
+        h.queue->push(record(1000, 400, "b1"));
+        h.queue->push(record(800, 400, "e1"));
+        h.queue->push(record(1000, 200, "b2"));
+        h.stopThread();
+
+        EXPECT_EQ(h.fileMessages(), (std::vector<std::string>{"b1", "b2"}));
+        std::vector<std::string> errors;
+        for (const std::string& line : h.diagLines())
+            if (line.find("LogMgr:ERROR QueueMgr::processLogMsg()") == 0) errors.push_back(line);
+        EXPECT_EQ(errors,
+                  (std::vector<std::string>{
+                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [b1] to Event Log",
+                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [e1] to Event Log",
+                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [b2] to Event Log",
+                  }));
+    }
+    // The log file cannot be created: every file write is reported, none is
+    // retried, and the queue thread goes on.
+    {
+        QueueHarness h;
+        h.build(500, 100, true, "/nonexistent-logmgr-dir/sub");
+        h.startThread();
+        h.queue->push(record(900, 300, "lost one"));
+        h.queue->push(record(900, 300, "lost two"));
+        h.stopThread();
+
+        std::vector<std::string> errors;
+        for (const std::string& line : h.diagLines())
+            if (line.find("QueueMgr::processLogMsg()") != std::string::npos) errors.push_back(line);
+        EXPECT_EQ(
+            errors,
+            (std::vector<std::string>{
+                "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [lost one] to Log File",
+                "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [lost two] to Log File",
+            }));
+    }
+}

@@ -2,6 +2,7 @@
 // messages into records, answers "<QUIT>" with "<ACK>".
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "logmgr/abstract_socket.h"
@@ -12,6 +13,8 @@ class LOGMGR_API ClientSocket : public nsSocket::AbstractSocket {
 public:
     ClientSocket();
     ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError);
+    // Takes the source's handle over together with its unparsed bytes, so
+    // that a connection moved inside the server's vector loses nothing.
     ClientSocket(const ClientSocket& source);
     ClientSocket& operator=(const ClientSocket& source);
     virtual ~ClientSocket();
@@ -19,8 +22,9 @@ public:
     unsigned int& getSocket();
     bool isReadyToWrite() const;
 
-    // Reads what the connection has available and handles every complete
-    // frame in order; an incomplete frame waits for the next call. False asks
+    // Reads what the connection has available (without waiting, up to a
+    // fair share per call) and handles every complete frame in order; an
+    // incomplete frame waits in receiveBuffer for the next call. False asks
     // the server to end the connection.
     virtual bool readData();
     // Sends the "<ACK>" that a "<QUIT>" asked for. False ends the connection.
@@ -29,10 +33,27 @@ public:
     // Parses "level+target+text". True when both separators were present.
     bool convertToLogObj(std::string& body, InternalLogObj& record);
 
+    // Like readData(), with a larger share: used when the server closes, so
+    // that frames a client sent before the end are not lost.
+    bool readAvailableFrames();
+
+    // True once the "<ACK>" has gone out: the connection is only waiting to
+    // be closed.
+    bool isAcknowledged() const { return ackSentAt != 0; }
+
     bool readyToWrite;
 
     // Bytes received but not yet parsed (at most one incomplete frame).
-    std::string receiveBuffer;
-    // Monotonic milliseconds at which the "<ACK>" went out; 0 before.
+    mutable std::string receiveBuffer;
+    // Monotonic milliseconds at which the "<ACK>" had been sent; 0 before.
     long long ackSentAt;
+
+private:
+    enum FrameOutcome { FRAMES_NEED_MORE, FRAMES_QUIT, FRAMES_END };
+
+    bool receiveAndHandle(std::size_t budget);
+    FrameOutcome handleBufferedFrames();
+    // Handles one body; false when it was a quit request.
+    bool handleBody(const std::string& body);
+    void warnReceiveFailure(long result, int error) const;
 };

@@ -12,6 +12,7 @@ class LogMgr;
 namespace logmgr {
 namespace platform {
 class Waker;
+struct PollEntry;
 }
 }  // namespace logmgr
 
@@ -22,10 +23,15 @@ public:
     // Simultaneous client connections served; one more is accepted and
     // closed at once with a warning.
     static const int MAX_CLIENT_CONNECTIONS = 1024;
+    // An acknowledged connection is closed this long after its "<ACK>".
+    static const int ACK_CLOSE_DELAY_MILLIS = 500;
 
     ServerSocket();
-    // Listens on 0.0.0.0 at the low 16 bits of `port` (backlog 5).
+    // Listens on 0.0.0.0 at the low 16 bits of `port`, with room for
+    // MAX_CLIENT_CONNECTIONS connections waiting to be accepted.
     explicit ServerSocket(int port);
+    // Both take the listener and the client connections over from the
+    // source, which is left closed: a shared listener would be closed twice.
     ServerSocket(const ServerSocket& source);
     ServerSocket& operator=(const ServerSocket& source);
     virtual ~ServerSocket();
@@ -34,20 +40,39 @@ public:
     // Serves connections until the manager stops running or the listener
     // fails.
     void acceptConnections();
-    // Closes the listener and every client connection. Idempotent.
+    // Closes the listener and every client connection. After
+    // acceptConnections() has left because the manager stopped, the frames
+    // that the connections already hold are handled first. Idempotent.
     void close();
     // Makes a waiting acceptConnections() return to test the running flag.
     // Safe from any thread.
     void wake();
 
     LogMgr* logMgr;
-    unsigned int listenSocket;
+    mutable unsigned int listenSocket;
     std::vector<ClientSocket> clients;
-    bool listening;
+    mutable bool listening;
     int port;
+    // Connections served at once; MAX_CLIENT_CONNECTIONS unless lowered.
+    int clientLimit;
 
 private:
+    enum ClientOutcome { CLIENT_KEEP, CLIENT_END, CLIENT_ACKNOWLEDGED_CLOSE };
+
     void openSocket();
+    bool managerRunning() const;
+    std::vector<logmgr::platform::PollEntry> pollSet() const;
+    int waitMillis(long long now) const;
+    bool serveListener(unsigned ready);
+    bool acceptPending();
+    void admitClient(int fd);
+    bool serveClients(const std::vector<logmgr::platform::PollEntry>& entries);
+    ClientOutcome serveClient(ClientSocket& client, unsigned ready, long long now);
+    void endClient(ClientSocket& client);
+    void removeClosedClients();
+    void takeOver(const ServerSocket& source);
 
     std::shared_ptr<logmgr::platform::Waker> waker;
+    // Set when acceptConnections() left because the manager stopped.
+    bool stoppedByManager;
 };

@@ -22,7 +22,8 @@ public:
     virtual ~Socket();
 
     // Each returns true when the primitive returned more than 0; otherwise
-    // the socket is closed.
+    // the socket is closed. write() refuses a body longer than
+    // MAX_BODY_LENGTH with false and leaves the connection open.
     virtual bool write(std::string body);
     virtual bool readMsgLen(int& length);
     virtual bool readMsg(std::string& body, int length);

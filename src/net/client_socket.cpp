@@ -1,0 +1,238 @@
+#include "logmgr/client_socket.h"
+
+#include <algorithm>
+
+#include "logmgr/log_mgr_log.h"
+#include "logmgr/socket_primitives.h"
+#include "net/connection_log_mgr.h"
+#include "net/frame.h"
+#include "platform/clock.h"
+#include "platform/socket_api.h"
+
+namespace platform = logmgr::platform;
+namespace net = logmgr::net;
+using net::connectionDiagnostics;
+
+namespace {
+
+const char kQuitBody[] = "<QUIT>";
+const char kAckBody[] = "<ACK>";
+const char kLineFeed = '\n';
+
+const std::size_t kReceiveChunk = 64 * 1024;
+// One readable event reads at most this much, so that a client that sends
+// without pause cannot keep the socket thread from the others.
+const std::size_t kShareOfOneEvent = 256 * 1024;
+// Bound on what a closing server still reads from one connection.
+const std::size_t kShareAtClose = 4 * 1024 * 1024;
+
+const char* lengthFieldProblem(net::LengthFieldStatus status) {
+    switch (status) {
+    case net::LENGTH_NOT_A_NUMBER: return "not a number";
+    case net::LENGTH_NEGATIVE: return "negative";
+    case net::LENGTH_TOO_LARGE: return "larger than 999999";
+    default: return "valid";
+    }
+}
+
+// DEBUG text keeps its line structure except for the last line feed; any
+// other severity becomes one line.
+void applyLineFeedRule(nsCLog::eSeverity severity, std::string& text) {
+    if (severity == nsCLog::SEVERITY_DEBUG) {
+        std::string::size_type last = text.rfind(kLineFeed);
+        if (last != std::string::npos) text[last] = ' ';
+        return;
+    }
+    std::replace(text.begin(), text.end(), kLineFeed, ' ');
+}
+
+}  // namespace
+
+ClientSocket::ClientSocket() : AbstractSocket(), readyToWrite(false), ackSentAt(0) {}
+
+ClientSocket::ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError)
+    : AbstractSocket(socket, state, lastError), readyToWrite(false), ackSentAt(0) {}
+
+ClientSocket::ClientSocket(const ClientSocket& source)
+    : AbstractSocket(source),
+      readyToWrite(source.readyToWrite),
+      receiveBuffer(std::move(source.receiveBuffer)),
+      ackSentAt(source.ackSentAt) {
+    source.receiveBuffer.clear();
+}
+
+ClientSocket& ClientSocket::operator=(const ClientSocket& source) {
+    if (this == &source) return *this;
+    AbstractSocket::operator=(source);
+    readyToWrite = source.readyToWrite;
+    receiveBuffer = std::move(source.receiveBuffer);
+    source.receiveBuffer.clear();
+    ackSentAt = source.ackSentAt;
+    return *this;
+}
+
+ClientSocket::~ClientSocket() {
+    readyToWrite = false;
+    close();
+}
+
+unsigned int& ClientSocket::getSocket() { return socket; }
+
+bool ClientSocket::isReadyToWrite() const { return readyToWrite; }
+
+bool ClientSocket::readData() { return receiveAndHandle(kShareOfOneEvent); }
+
+bool ClientSocket::readAvailableFrames() { return receiveAndHandle(kShareAtClose); }
+
+bool ClientSocket::receiveAndHandle(std::size_t budget) {
+    if (socket == nsSocket::NO_SOCKET) {
+        if (LogMgrLog* log = connectionDiagnostics())
+            log->warn("ClientSocket::readData(): Client Disconnected");
+        return false;
+    }
+    // After a quit request the connection is only written to, then closed.
+    if (readyToWrite || isAcknowledged()) return true;
+
+    std::size_t received = 0;
+    while (received < budget) {
+        std::size_t had = receiveBuffer.size();
+        receiveBuffer.resize(had + kReceiveChunk);
+        long n = platform::receiveBytes(static_cast<int>(socket), &receiveBuffer[had], kReceiveChunk);
+        int error = platform::lastError();
+        receiveBuffer.resize(had + static_cast<std::size_t>(std::max(n, 0L)));
+
+        if (n > 0) {
+            received += static_cast<std::size_t>(n);
+            FrameOutcome outcome = handleBufferedFrames();
+            if (outcome == FRAMES_END) return false;
+            if (outcome == FRAMES_QUIT) return true;
+            // A short read emptied the socket; the next event brings more.
+            if (static_cast<std::size_t>(n) < kReceiveChunk) return true;
+            continue;
+        }
+        // Nothing more for now: what is incomplete stays for the next event.
+        if (n < 0 && platform::isWouldBlock(error)) return true;
+        warnReceiveFailure(n, error);
+        return false;
+    }
+    return true;
+}
+
+void ClientSocket::warnReceiveFailure(long result, int error) const {
+    LogMgrLog* log = connectionDiagnostics();
+    if (!log) return;
+    // The failing read is named after the part of the frame it was waiting for.
+    bool inBody = receiveBuffer.size() >= static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH);
+    if (result == 0) {
+        if (inBody)
+            log->warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
+        else
+            log->warn("ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
+        return;
+    }
+    int pending = platform::pendingError(static_cast<int>(socket));
+    int reported = pending != 0 ? pending : error;
+    if (inBody)
+        log->warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d", reported);
+    else
+        log->warn("ClientSocket::readData(): call to readMsgLen() returned SOCKET_ERROR - %d", reported);
+}
+
+ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
+    const std::size_t width = static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH);
+    std::size_t offset = 0;
+    FrameOutcome outcome = FRAMES_NEED_MORE;
+    LogMgrLog* log = connectionDiagnostics();
+
+    while (receiveBuffer.size() - offset >= width) {
+        const char* frame = receiveBuffer.data() + offset;
+        net::LengthField field = net::readLengthField(frame);
+        if (field.status != net::LENGTH_VALID) {
+            if (log)
+                log->warn("ClientSocket::readData(): Invalid length field [%s] (%s), closing the client connection",
+                          net::printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
+            outcome = FRAMES_END;
+            break;
+        }
+        if (field.value == 0) {
+            // An empty frame reads as the peer having closed.
+            if (log) {
+                log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
+                log->warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
+            }
+            outcome = FRAMES_END;
+            break;
+        }
+        std::size_t length = static_cast<std::size_t>(field.value);
+        if (receiveBuffer.size() - offset - width < length) break;  // incomplete: keep it
+
+        if (log) log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
+        std::string body = net::bodyUpToFirstZero(frame + width, length);
+        offset += width + length;
+        if (!handleBody(body)) {
+            outcome = FRAMES_QUIT;
+            break;
+        }
+    }
+    // Nothing after a quit request or a broken frame is read any more.
+    if (outcome == FRAMES_NEED_MORE)
+        receiveBuffer.erase(0, offset);
+    else
+        receiveBuffer.clear();
+    return outcome;
+}
+
+bool ClientSocket::handleBody(const std::string& body) {
+    if (body.find(kQuitBody) != std::string::npos) {
+        readyToWrite = true;
+        if (LogMgrLog* log = connectionDiagnostics())
+            log->debug("ClientSocket::readData() - Got a <QUIT> from client");
+        return false;
+    }
+    std::string text = body;
+    InternalLogObj record;
+    if (convertToLogObj(text, record)) net::queueConnectionRecord(record);
+    return true;
+}
+
+bool ClientSocket::writeData() {
+    if (socket == nsSocket::NO_SOCKET) {
+        if (LogMgrLog* log = connectionDiagnostics())
+            log->warn("ClientSocket::writeData(): Client Disconnected");
+        return false;
+    }
+    if (nsSocket::write(socket, kAckBody) == -1) {
+        // Retried in the next pass when the send buffer was only full.
+        return platform::isWouldBlock(platform::lastError());
+    }
+    // The close delay counts from the moment the acknowledgement has left.
+    ackSentAt = std::max(1LL, platform::monotonicMillis());
+    if (LogMgrLog* log = connectionDiagnostics())
+        log->debug("ClientSocket::writeData(): Successfully sent an <ACK>");
+    readyToWrite = false;
+    return true;
+}
+
+bool ClientSocket::convertToLogObj(std::string& body, InternalLogObj& record) {
+    std::string::size_type firstPlus = body.find('+');
+    if (firstPlus == std::string::npos) {
+        if (LogMgrLog* log = connectionDiagnostics())
+            log->error("ClientSocket::convertToLogObj() - Invalid Level field [%s]", body.c_str());
+        return false;
+    }
+    std::string::size_type secondPlus = body.find('+', firstPlus + 1);
+    if (secondPlus == std::string::npos) {
+        if (LogMgrLog* log = connectionDiagnostics())
+            log->error("ClientSocket::convertToLogObj() - Invalid Target & Msg field [%s]", body.c_str());
+        return false;
+    }
+    std::string level = body.substr(0, firstPlus);
+    std::string target = body.substr(firstPlus + 1, secondPlus - firstPlus - 1);
+    std::string text = body.substr(secondPlus + 1);
+
+    nsCLog::eSeverity severity = nsCLog::getLevelStringAsEnum(level);
+    nsCLog::eTarget destination = nsCLog::getTargetStringAsEnum(target);
+    applyLineFeedRule(severity, text);
+    record = InternalLogObj(destination, severity, text);
+    return true;
+}

@@ -1,0 +1,22 @@
+#include "net/connection_log_mgr.h"
+
+#include "logmgr/log_mgr.h"
+#include "logmgr/queue_mgr.h"
+
+namespace logmgr {
+namespace net {
+
+std::atomic<LogMgr*> connectionLogMgr{nullptr};
+
+LogMgrLog* connectionDiagnostics() {
+    LogMgr* manager = connectionLogMgr.load();
+    return manager ? &manager->logMgrLog : nullptr;
+}
+
+void queueConnectionRecord(const InternalLogObj& record) {
+    LogMgr* manager = connectionLogMgr.load();
+    if (manager && manager->queueMgr) manager->queueMgr->push(record);
+}
+
+}  // namespace net
+}  // namespace logmgr

@@ -1,0 +1,25 @@
+// The manager that the server's client connections report to: its
+// diagnostic log receives their lines, its queue manager their records. The
+// server sets it when its listening socket opens.
+#pragma once
+
+#include <atomic>
+
+class LogMgr;
+class LogMgrLog;
+class InternalLogObj;
+
+namespace logmgr {
+namespace net {
+
+extern std::atomic<LogMgr*> connectionLogMgr;
+
+// The connection manager's diagnostic log, or null when there is none.
+LogMgrLog* connectionDiagnostics();
+
+// Hands a record to the connection manager's queue; dropped when there is no
+// queue to take it.
+void queueConnectionRecord(const InternalLogObj& record);
+
+}  // namespace net
+}  // namespace logmgr

@@ -1,0 +1,311 @@
+#include "logmgr/server_socket.h"
+
+#include <algorithm>
+
+#include "logmgr/log_mgr.h"
+#include "logmgr/socket_primitives.h"
+#include "net/connection_log_mgr.h"
+#include "platform/clock.h"
+#include "platform/poller.h"
+#include "platform/socket_api.h"
+
+namespace platform = logmgr::platform;
+using platform::PollEntry;
+
+namespace {
+
+// Room for a burst of connects as large as the connection limit. A short
+// accept queue overflows under a burst; Linux then answers with SYN cookies
+// and resets the connections whose first frames arrive before they are
+// accepted, so their records would be lost.
+const int kListenBacklog = ServerSocket::MAX_CLIENT_CONNECTIONS;
+// New connections taken per pass, so that a burst of connects cannot hold
+// up the connections already open.
+const int kAcceptsPerPass = 64;
+// Poll entries before the client connections: the waker, the listener.
+const std::size_t kWakerEntry = 0;
+const std::size_t kListenerEntry = 1;
+const std::size_t kFirstClientEntry = 2;
+
+const unsigned kTroubleBits = platform::POLL_ERROR | platform::POLL_HANGUP | platform::POLL_INVALID;
+
+int toDescriptor(unsigned int handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
+const int ServerSocket::SERVER_SELECT_POLL_INTERVAL;
+const int ServerSocket::MAX_CLIENT_CONNECTIONS;
+const int ServerSocket::ACK_CLOSE_DELAY_MILLIS;
+
+ServerSocket::ServerSocket()
+    : logMgr(nullptr),
+      listenSocket(nsSocket::NO_SOCKET),
+      clients(),
+      listening(false),
+      port(0),
+      clientLimit(MAX_CLIENT_CONNECTIONS),
+      waker(),
+      stoppedByManager(false) {}
+
+ServerSocket::ServerSocket(int port)
+    : logMgr(currentLogMgr.load()),
+      listenSocket(nsSocket::NO_SOCKET),
+      clients(),
+      listening(false),
+      port(port),
+      clientLimit(MAX_CLIENT_CONNECTIONS),
+      waker(std::make_shared<platform::Waker>()),
+      stoppedByManager(false) {
+    openSocket();
+    if (listenSocket == nsSocket::NO_SOCKET) {
+        listening = false;
+        logMgr = nullptr;
+        return;
+    }
+    listening = true;
+    logmgr::net::connectionLogMgr.store(logMgr);
+    if (logMgr) logMgr->logMgrLog.debug("ServerSocket() - Pointer Initialization Successful");
+}
+
+ServerSocket::ServerSocket(const ServerSocket& source)
+    : logMgr(nullptr),
+      listenSocket(nsSocket::NO_SOCKET),
+      clients(),
+      listening(false),
+      port(0),
+      clientLimit(MAX_CLIENT_CONNECTIONS),
+      waker(),
+      stoppedByManager(false) {
+    takeOver(source);
+}
+
+ServerSocket& ServerSocket::operator=(const ServerSocket& source) {
+    if (this != &source) {
+        close();
+        takeOver(source);
+    }
+    return *this;
+}
+
+void ServerSocket::takeOver(const ServerSocket& source) {
+    logMgr = source.logMgr;
+    listenSocket = source.listenSocket;
+    listening = source.listening;
+    port = source.port;
+    clientLimit = source.clientLimit;
+    waker = source.waker;
+    stoppedByManager = source.stoppedByManager;
+    clients = source.clients;  // each connection hands its socket over
+    source.listenSocket = nsSocket::NO_SOCKET;
+    source.listening = false;
+}
+
+ServerSocket::~ServerSocket() {
+    if (logMgr) logMgr->logMgrLog.debug("Enter: ~ServerSocket()");
+    close();
+    if (logMgr) logMgr->logMgrLog.debug("Exit: ~ServerSocket()");
+}
+
+bool ServerSocket::isOpen() const { return listenSocket != nsSocket::NO_SOCKET; }
+
+void ServerSocket::wake() {
+    if (waker) waker->wake();
+}
+
+bool ServerSocket::managerRunning() const { return logMgr != nullptr && logMgr->running.load(); }
+
+void ServerSocket::openSocket() {
+    int fd = platform::createTcpSocket();
+    if (fd < 0) return;
+    // Lets a restarted server bind while connections it closed linger in
+    // TIME_WAIT.
+    if (!platform::setReuseAddress(fd) && logMgr)
+        logMgr->logMgrLog.warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
+                               port, platform::lastError());
+    unsigned short tcpPort = static_cast<unsigned short>(port & 0xFFFF);
+    if (!platform::bindAnyInterface(fd, tcpPort)) {
+        if (logMgr)
+            logMgr->logMgrLog.error("ServerSocket::openSocket(): bind() failed for port: %d - %d", port,
+                                    platform::lastError());
+        platform::closeSocketHandle(fd);
+        return;
+    }
+    if (!platform::listenOn(fd, kListenBacklog)) {
+        if (logMgr)
+            logMgr->logMgrLog.error("ServerSocket::openSocket(): listen() failed for port: %d - %d", port,
+                                    platform::lastError());
+        platform::closeSocketHandle(fd);
+        return;
+    }
+    // Accepting until "would block" needs a listener that never blocks.
+    if (!platform::setNonBlocking(fd)) {
+        if (logMgr)
+            logMgr->logMgrLog.error("ServerSocket::openSocket(): non-blocking mode failed for port: %d - %d",
+                                    port, platform::lastError());
+        platform::closeSocketHandle(fd);
+        return;
+    }
+    listenSocket = static_cast<unsigned int>(fd);
+}
+
+void ServerSocket::acceptConnections() {
+    if (!managerRunning()) return;
+    while (managerRunning()) {
+        std::vector<PollEntry> entries = pollSet();
+        int ready = platform::pollEntries(entries, waitMillis(platform::monotonicMillis()));
+        if (ready < 0) {
+            logMgr->logMgrLog.warn("ServerSocket::acceptC(): call to select() failed - %d", platform::lastError());
+            continue;
+        }
+        if (entries[kWakerEntry].ready != 0) waker->drain();
+        if (!serveListener(entries[kListenerEntry].ready)) return;
+        if (!serveClients(entries)) return;
+    }
+    stoppedByManager = true;
+}
+
+std::vector<PollEntry> ServerSocket::pollSet() const {
+    std::vector<PollEntry> entries;
+    entries.reserve(kFirstClientEntry + clients.size());
+    int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
+    entries.push_back(PollEntry{wakerFd, true, false, 0});
+    entries.push_back(PollEntry{toDescriptor(listenSocket), true, false, 0});
+    for (const ClientSocket& client : clients) {
+        // An acknowledged connection only waits for its close time.
+        int fd = client.isAcknowledged() ? -1 : toDescriptor(client.socket);
+        entries.push_back(PollEntry{fd, !client.isReadyToWrite(), client.isReadyToWrite(), 0});
+    }
+    return entries;
+}
+
+// The poll interval, shortened to the earliest close an acknowledgement owes.
+int ServerSocket::waitMillis(long long now) const {
+    long long wait = SERVER_SELECT_POLL_INTERVAL * 1000LL;
+    for (const ClientSocket& client : clients) {
+        if (!client.isAcknowledged()) continue;
+        // One millisecond more: the clock counts whole milliseconds.
+        long long due = client.ackSentAt + ACK_CLOSE_DELAY_MILLIS + 1 - now;
+        wait = std::min(wait, std::max(due, 0LL));
+    }
+    return static_cast<int>(wait);
+}
+
+bool ServerSocket::serveListener(unsigned ready) {
+    if (ready & platform::POLL_READABLE) return acceptPending();
+    if (ready & kTroubleBits) {
+        logMgr->logMgrLog.warn("ServerSocket::accpetC(): Exception on listening socket - ");
+        return false;
+    }
+    return true;
+}
+
+bool ServerSocket::acceptPending() {
+    for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+        int fd = platform::acceptConnection(toDescriptor(listenSocket));
+        if (fd >= 0) {
+            admitClient(fd);
+            continue;
+        }
+        int error = platform::lastError();
+        if (platform::isWouldBlock(error)) return true;
+        logMgr->logMgrLog.warn("ServerSocket::acceptC(): accept() failed - %d", error);
+        return false;
+    }
+    return true;
+}
+
+void ServerSocket::admitClient(int fd) {
+    LogMgrLog& log = logMgr->logMgrLog;
+    log.debug("ServerSocket::acceptC(): Accepted a new client...");
+    if (clients.size() >= static_cast<std::size_t>(std::max(clientLimit, 0))) {
+        log.warn("ServerSocket::acceptC(): Limit of %d client connections reached, closed new client %d",
+                 clientLimit, fd);
+        platform::closeSocketHandle(fd);
+        return;
+    }
+    // A blocking connection could stall the one thread that serves them all.
+    if (!platform::setNonBlocking(fd)) {
+        log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", fd);
+        platform::closeSocketHandle(fd);
+        return;
+    }
+    if (!platform::setKeepAlive(fd)) log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", fd);
+    clients.push_back(ClientSocket(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0));
+}
+
+bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
+    // Connections accepted in this pass were not polled; they wait for the next.
+    std::size_t polled = std::min(clients.size(), entries.size() - kFirstClientEntry);
+    long long now = platform::monotonicMillis();
+    for (std::size_t i = 0; i < polled; ++i) {
+        if (!managerRunning()) {
+            logMgr->logMgrLog.debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
+            removeClosedClients();
+            stoppedByManager = true;
+            return false;
+        }
+        ClientSocket& client = clients[i];
+        switch (serveClient(client, entries[kFirstClientEntry + i].ready, now)) {
+        case CLIENT_END:
+            endClient(client);
+            break;
+        case CLIENT_ACKNOWLEDGED_CLOSE:
+            logMgr->logMgrLog.debug("ServerSocket::acceptC(): Socket %d successfully closed", client.socket);
+            client.close();
+            break;
+        case CLIENT_KEEP:
+            break;
+        }
+    }
+    removeClosedClients();
+    return true;
+}
+
+ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsigned ready, long long now) {
+    if (client.isAcknowledged())
+        return now - client.ackSentAt > ACK_CLOSE_DELAY_MILLIS ? CLIENT_ACKNOWLEDGED_CLOSE : CLIENT_KEEP;
+    if (ready == 0) return CLIENT_KEEP;
+    if (ready & platform::POLL_INVALID) return CLIENT_END;
+    LogMgrLog& log = logMgr->logMgrLog;
+    if (client.isReadyToWrite()) {
+        if (!(ready & (platform::POLL_WRITABLE | kTroubleBits))) return CLIENT_KEEP;
+        log.debug("ServerSocket::acceptC(): Socket %d became writeable, handling it", client.socket);
+        // After the "<ACK>" the connection stays until its close delay has passed.
+        return client.writeData() ? CLIENT_KEEP : CLIENT_END;
+    }
+    // Errors and hang-ups are read too: what arrived before them still counts.
+    if (!(ready & (platform::POLL_READABLE | kTroubleBits))) return CLIENT_KEEP;
+    log.debug("ServerSocket::acceptC(): Socket %d became readable, handling it", client.socket);
+    return client.readData() ? CLIENT_KEEP : CLIENT_END;
+}
+
+void ServerSocket::endClient(ClientSocket& client) {
+    if (client.isOpen()) {
+        int error = platform::pendingError(toDescriptor(client.socket));
+        if (error != 0)
+            logMgr->logMgrLog.warn("ServerSocket::acceptC(): Encountered an error with client socket - %d", error);
+    }
+    client.close();
+}
+
+void ServerSocket::removeClosedClients() {
+    clients.erase(std::remove_if(clients.begin(), clients.end(),
+                                 [](const ClientSocket& client) { return !client.isOpen(); }),
+                  clients.end());
+}
+
+void ServerSocket::close() {
+    if (listenSocket != nsSocket::NO_SOCKET) {
+        if (logMgr) logMgr->logMgrLog.debug("Enter: ServerSocket::close()");
+        platform::closeSocketHandle(toDescriptor(listenSocket));
+        listenSocket = nsSocket::NO_SOCKET;
+        listening = false;
+        // Records a client sent before the service stopped are still queued.
+        if (stoppedByManager)
+            for (ClientSocket& client : clients)
+                if (client.isOpen()) client.readAvailableFrames();
+        for (ClientSocket& client : clients) client.close();
+        std::vector<ClientSocket>().swap(clients);
+    }
+    if (logMgr) logMgr->logMgrLog.debug("Exit: ServerSocket::close()");
+}

@@ -1,0 +1,73 @@
+#include "logmgr/socket.h"
+
+#include "platform/clock.h"
+#include "platform/socket_api.h"
+
+namespace nsSocket {
+
+namespace {
+
+const char kQuitBody[] = "<QUIT>";
+const char kAckBody[] = "<ACK>";
+// The server closes its side 500 ms after the acknowledgement; the client
+// waits longer so that the server's close comes first.
+const int kPauseAfterAckMillis = 1000;
+
+}  // namespace
+
+Socket::Socket() : AbstractSocket() {}
+
+Socket::Socket(const std::string& host, int port) : AbstractSocket() {
+    socket = connectSocket(host, static_cast<unsigned short>(port & 0xFFFF), state);
+    if (socket == NO_SOCKET) lastError = logmgr::platform::lastError();
+}
+
+Socket::Socket(unsigned int socket, SocketState state, int lastError)
+    : AbstractSocket(socket, state, lastError) {}
+
+Socket::Socket(const Socket& source) : AbstractSocket(source) {}
+
+Socket& Socket::operator=(const Socket& source) {
+    AbstractSocket::operator=(source);
+    return *this;
+}
+
+Socket::~Socket() {
+    gracefulClose();
+    AbstractSocket::close();
+}
+
+bool Socket::write(std::string body) {
+    // A body that cannot be framed is refused; the connection stays usable.
+    if (body.size() > static_cast<std::size_t>(MAX_BODY_LENGTH)) return false;
+    int result = nsSocket::write(socket, std::move(body));
+    if (result <= 0) close();
+    return result > 0;
+}
+
+bool Socket::readMsgLen(int& length) {
+    int result = nsSocket::readMsgLen(socket, length);
+    if (result <= 0) close();
+    return result > 0;
+}
+
+bool Socket::readMsg(std::string& body, int length) {
+    int result = nsSocket::readMsg(socket, body, length);
+    if (result <= 0) close();
+    return result > 0;
+}
+
+void Socket::gracefulClose() {
+    if (!isOpen()) return;
+    // A failed write has closed the socket already, so the read below fails.
+    write(kQuitBody);
+    int length = 0;
+    if (!readMsgLen(length)) return;
+    std::string reply;
+    if (!readMsg(reply, length)) return;
+    if (reply.find(kAckBody) == std::string::npos) return;
+    logmgr::platform::sleepMillis(kPauseAfterAckMillis);
+    close();
+}
+
+}  // namespace nsSocket

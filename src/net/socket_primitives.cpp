@@ -1,0 +1,118 @@
+#include "logmgr/socket_primitives.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "net/frame.h"
+#include "platform/socket_api.h"
+
+namespace nsSocket {
+
+namespace platform = logmgr::platform;
+namespace net = logmgr::net;
+
+namespace {
+
+const int kOpenSocketBacklog = 10;
+const char kLoopbackHost[] = "127.0.0.1";
+
+int toDescriptor(unsigned int handle) { return static_cast<int>(handle); }
+
+unsigned int toHandle(int fd) { return fd < 0 ? NO_SOCKET : static_cast<unsigned int>(fd); }
+
+// The TCP port is the low 16 bits of the number given.
+unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
+
+// Receives exactly `length` bytes; returns `length`, or the failing
+// receive's result (0 peer closed, -1 error). A zero length reads as a
+// closed peer without receiving: an empty receive would block here.
+long receiveExactly(int fd, char* buffer, std::size_t length) {
+    if (length == 0) return 0;
+    std::size_t have = 0;
+    do {
+        long n = platform::receiveBytes(fd, buffer + have, length - have);
+        if (n <= 0) return n;
+        have += static_cast<std::size_t>(n);
+    } while (have < length);
+    return static_cast<long>(length);
+}
+
+}  // namespace
+
+unsigned int openSocket(unsigned short port, SocketState& state) {
+    int fd = platform::createTcpSocket();
+    if (fd < 0) return NO_SOCKET;
+    platform::setReuseAddress(fd);
+    if (!platform::bindAnyInterface(fd, port) || !platform::listenOn(fd, kOpenSocketBacklog)) {
+        platform::closeSocketHandle(fd);
+        return NO_SOCKET;
+    }
+    state = SOCKET_OPEN;
+    return toHandle(fd);
+}
+
+bool isPortOpen(int port) {
+    int fd = platform::createTcpSocket();
+    if (fd < 0) return false;
+    std::uint32_t address = 0;
+    if (!platform::resolveIPv4(kLoopbackHost, address)) {
+        platform::closeSocketHandle(fd);
+        return false;
+    }
+    bool someoneListens = platform::connectTo(fd, address, tcpPort(port));
+    platform::closeSocketHandle(fd);
+    return !someoneListens;
+}
+
+unsigned int connectSocket(const std::string& host, unsigned short port, SocketState& state) {
+    int fd = platform::createTcpSocket();
+    if (fd < 0) return NO_SOCKET;
+    std::uint32_t address = 0;
+    if (!platform::resolveIPv4(host, address)) {
+        platform::closeSocketHandle(fd);
+        state = SOCKET_BAD_ADDRESS;
+        return NO_SOCKET;
+    }
+    if (!platform::connectTo(fd, address, port) || !platform::setNoDelay(fd)) {
+        platform::closeSocketHandle(fd);
+        return NO_SOCKET;
+    }
+    state = SOCKET_OPEN;
+    return toHandle(fd);
+}
+
+unsigned int acceptSocket(unsigned int listenSocket, SocketState& /*state*/) {
+    return toHandle(platform::acceptConnection(toDescriptor(listenSocket)));
+}
+
+int closeSocket(unsigned int socket) { return platform::closeSocketHandle(toDescriptor(socket)); }
+
+int readMsgLen(unsigned int socket, int& length) {
+    length = 0;
+    char field[net::LENGTH_FIELD_WIDTH + 1] = {0};
+    long n = receiveExactly(toDescriptor(socket), field, net::LENGTH_FIELD_WIDTH);
+    if (n <= 0) return static_cast<int>(n);
+    length = net::readLengthField(field).value;
+    return net::LENGTH_FIELD_WIDTH;
+}
+
+int readMsg(unsigned int socket, std::string& body, int length) {
+    // A negative or oversized length would ask for an absurd buffer.
+    if (length < 0 || length > MAX_BODY_LENGTH) return -1;
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1, 0);
+    long n = receiveExactly(toDescriptor(socket), buffer.data(), static_cast<std::size_t>(length));
+    if (n <= 0) return static_cast<int>(n);
+    body = net::bodyUpToFirstZero(buffer.data(), static_cast<std::size_t>(length));
+    return length;
+}
+
+int write(unsigned int socket, std::string body) {
+    std::string frame = net::formatLengthField(body.size());
+    if (frame.empty()) return -1;  // too long for the six-digit length field
+    frame += body;
+    return static_cast<int>(platform::sendBytes(toDescriptor(socket), frame.data(), frame.size()));
+}
+
+int parseLengthField(const char field[6]) { return net::readLengthField(field).value; }
+
+}  // namespace nsSocket

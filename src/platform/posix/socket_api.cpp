@@ -1,0 +1,186 @@
+#include "platform/socket_api.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+
+namespace logmgr {
+namespace platform {
+
+namespace {
+
+// How long a frame that stopped part-way on a full send buffer may wait for
+// room before the rest is given up.
+const int kPartialSendWaitMillis = 5000;
+
+bool setCloseOnExec(int fd) {
+    int flags = fcntl(fd, F_GETFD);
+    return flags >= 0 && fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
+bool setIntOption(int fd, int level, int option, int value) {
+    return setsockopt(fd, level, option, &value, sizeof value) == 0;
+}
+
+sockaddr_in ipv4Address(std::uint32_t address, unsigned short port) {
+    sockaddr_in sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = address;
+    sa.sin_port = htons(port);
+    return sa;
+}
+
+// Waits for a descriptor to become ready for the given poll events; false on
+// time-out or failure. Interrupted waits are resumed.
+bool waitFor(int fd, short events, int timeoutMillis) {
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        int n = poll(&entry, 1, timeoutMillis);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+// A connect interrupted by a signal goes on in the background: wait for its
+// end and take its outcome from the pending error.
+bool finishInterruptedConnect(int fd) {
+    if (!waitFor(fd, POLLOUT, -1)) return false;
+    int error = pendingError(fd);
+    if (error == 0) return true;
+    errno = error;
+    return false;
+}
+
+}  // namespace
+
+int createTcpSocket() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    setCloseOnExec(fd);
+    return fd;
+}
+
+int closeSocketHandle(int fd) {
+    int saved = errno;
+    int result = ::close(fd);
+    if (result == 0) errno = saved;
+    return result;
+}
+
+int lastError() { return errno; }
+
+bool isWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+int pendingError(int fd) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return 0;
+    return error;
+}
+
+bool resolveIPv4(const std::string& host, std::uint32_t& address) {
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0 && found != nullptr) {
+        bool ok = found->ai_family == AF_INET && found->ai_addr != nullptr;
+        if (ok) address = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+        freeaddrinfo(found);
+        if (ok) return true;
+    }
+    in_addr parsed;
+    if (inet_aton(host.c_str(), &parsed) == 0) return false;
+    address = parsed.s_addr;
+    return true;
+}
+
+bool bindAnyInterface(int fd, unsigned short port) {
+    sockaddr_in sa = ipv4Address(htonl(INADDR_ANY), port);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool listenOn(int fd, int backlog) { return ::listen(fd, backlog) == 0; }
+
+int localPort(int fd) {
+    sockaddr_in sa;
+    socklen_t length = sizeof sa;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) return -1;
+    return ntohs(sa.sin_port);
+}
+
+bool connectTo(int fd, std::uint32_t address, unsigned short port) {
+    sockaddr_in sa = ipv4Address(address, port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
+    if (errno == EINTR) return finishInterruptedConnect(fd);
+    return false;
+}
+
+int acceptConnection(int listenFd) {
+    for (;;) {
+        int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd >= 0) {
+            setCloseOnExec(fd);
+            return fd;
+        }
+        // A connection that died while queued is not the listener's failure.
+        if (errno != EINTR && errno != ECONNABORTED && errno != EPROTO) return -1;
+    }
+}
+
+long receiveBytes(int fd, void* buffer, std::size_t length) {
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, length, 0);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+long sendBytes(int fd, const void* buffer, std::size_t length) {
+    const char* bytes = static_cast<const char*>(buffer);
+    std::size_t sent = 0;
+    while (sent < length) {
+        ssize_t n = ::send(fd, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        bool partWay = sent > 0;
+        if (partWay && n < 0 && isWouldBlock(errno) && waitFor(fd, POLLOUT, kPartialSendWaitMillis))
+            continue;
+        return partWay ? static_cast<long>(sent) : -1;
+    }
+    return static_cast<long>(sent);
+}
+
+bool shutdownSending(int fd) { return ::shutdown(fd, SHUT_WR) == 0; }
+
+bool setNoDelay(int fd) { return setIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1); }
+
+bool setKeepAlive(int fd) { return setIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1); }
+
+bool setReuseAddress(int fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
+
+bool setNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+}  // namespace platform
+}  // namespace logmgr

@@ -1,0 +1,184 @@
+// The client class against a raw peer that plays the server's part.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "logmgr/socket.h"
+#include "net_test_support.h"
+
+using nettest::frame;
+using nettest::RawListener;
+using nettest::RawPeer;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A client connected to a raw peer.
+struct ClientAndPeer {
+    ClientAndPeer() : client("127.0.0.1", listener.port()), peer(listener.accept()) {}
+    RawListener listener;
+    nsSocket::Socket client;
+    RawPeer peer;
+};
+
+// Plays the server's side of the goodbye: reads the "<QUIT>" frame, answers
+// with `reply`, and returns the time from the reply to the client's close.
+std::future<Clock::duration> answerGoodbye(RawPeer& peer, const std::string& reply) {
+    return std::async(std::launch::async, [&peer, reply] {
+        EXPECT_EQ(peer.receive(12), frame("<QUIT>"));
+        EXPECT_TRUE(peer.send(frame(reply)));
+        Clock::time_point answered = Clock::now();
+        std::string extra;
+        EXPECT_TRUE(peer.waitForEndOfStream(&extra));
+        EXPECT_EQ(extra, "");
+        return Clock::now() - answered;
+    });
+}
+
+}  // namespace
+
+TEST(ClientSocketClass, ConnectsAndSendsOneFramePerMessage) {
+    ClientAndPeer link;
+    ASSERT_TRUE(link.client.isOpen());
+    EXPECT_EQ(link.client.state, nsSocket::SOCKET_OPEN);
+    EXPECT_EQ(link.client.lastError, 0);
+    EXPECT_TRUE(link.client.write("INFO+ZPLOG_FILE+one"));
+    EXPECT_TRUE(link.client.write("INFO+ZPLOG_FILE+two"));
+    EXPECT_EQ(link.peer.receive(50), frame("INFO+ZPLOG_FILE+one") + frame("INFO+ZPLOG_FILE+two"));
+    link.client.close();
+}
+
+TEST(ClientSocketClass, PortNumberIsCutToItsLowSixteenBits) {
+    RawListener listener;
+    nsSocket::Socket client("127.0.0.1", listener.port() + 65536);
+    EXPECT_TRUE(client.isOpen());
+    RawPeer peer(listener.accept());
+    EXPECT_TRUE(client.write("x"));
+    EXPECT_EQ(peer.receive(7), frame("x"));
+    client.close();
+}
+
+TEST(ClientSocketClass, BadHostIsReportedAsBadAddress) {
+    nsSocket::Socket client("no such host!", nettest::freeTcpPort());
+    EXPECT_FALSE(client.isOpen());
+    EXPECT_EQ(client.state, nsSocket::SOCKET_BAD_ADDRESS);
+}
+
+TEST(ClientSocketClass, RefusedConnectionKeepsTheErrorNumber) {
+    nsSocket::Socket client("127.0.0.1", nettest::freeTcpPort());
+    EXPECT_FALSE(client.isOpen());
+    EXPECT_EQ(client.state, nsSocket::SOCKET_CLOSED);
+    EXPECT_EQ(client.lastError, ECONNREFUSED);
+    // Every call on a client without a socket fails at once.
+    EXPECT_FALSE(client.write("INFO+ZPLOG_FILE+nowhere"));
+    int length = 0;
+    EXPECT_FALSE(client.readMsgLen(length));
+}
+
+TEST(ClientSocketClass, CopyMovesTheHandleAndTheSourceSaysNothing) {
+    RawListener listener;
+    auto* source = new nsSocket::Socket("127.0.0.1", listener.port());
+    RawPeer peer(listener.accept());
+
+    nsSocket::Socket copy(*source);
+    EXPECT_TRUE(copy.isOpen());
+    EXPECT_EQ(copy.state, nsSocket::SOCKET_OPEN);
+    EXPECT_FALSE(source->isOpen());
+    EXPECT_EQ(source->state, nsSocket::SOCKET_CLOSED);
+    EXPECT_EQ(source->lastError, 0);
+
+    delete source;  // holds no socket: sends no goodbye, closes nothing
+    EXPECT_TRUE(copy.write("from the copy"));
+    EXPECT_EQ(peer.receive(19), frame("from the copy"));
+    copy.close();
+    std::string extra;
+    EXPECT_TRUE(peer.waitForEndOfStream(&extra));
+    EXPECT_EQ(extra, "");
+}
+
+TEST(ClientSocketClass, AssignmentClosesTheTargetWithoutGoodbyeThenTakesTheSource) {
+    RawListener listener;
+    nsSocket::Socket target("127.0.0.1", listener.port());
+    RawPeer targetPeer(listener.accept());
+    nsSocket::Socket source("127.0.0.1", listener.port());
+    RawPeer sourcePeer(listener.accept());
+
+    target = source;
+    std::string sentToOldTarget;
+    EXPECT_TRUE(targetPeer.waitForEndOfStream(&sentToOldTarget));
+    EXPECT_EQ(sentToOldTarget, "");  // closed, and no "<QUIT>"
+    EXPECT_FALSE(source.isOpen());
+    EXPECT_EQ(source.state, nsSocket::SOCKET_CLOSED);
+    EXPECT_TRUE(target.write("moved"));
+    EXPECT_EQ(sourcePeer.receive(11), frame("moved"));
+    target.close();
+}
+
+TEST(ClientSocketClass, SelfAssignmentChangesNothing) {
+    ClientAndPeer link;
+    nsSocket::Socket& same = link.client;
+    link.client = same;
+    EXPECT_TRUE(link.client.isOpen());
+    EXPECT_EQ(link.client.state, nsSocket::SOCKET_OPEN);
+    EXPECT_TRUE(link.client.write("still here"));
+    EXPECT_EQ(link.peer.receive(16), frame("still here"));
+    link.client.close();
+}
+
+TEST(ClientSocketClass, DestructorSaysGoodbyeAndClosesAfterTheAcknowledgement) {
+    RawListener listener;
+    auto* client = new nsSocket::Socket("127.0.0.1", listener.port());
+    RawPeer peer(listener.accept());
+    auto closeTime = answerGoodbye(peer, "<ACK>");
+    Clock::time_point start = Clock::now();
+    delete client;
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1000));
+    // The client pauses 1000 ms after the acknowledgement before closing.
+    EXPECT_GE(closeTime.get(), std::chrono::milliseconds(1000));
+}
+
+TEST(ClientSocketClass, ReplyWithoutAcknowledgementLeavesTheSocketOpen) {
+    ClientAndPeer link;
+    std::future<void> peerSide = std::async(std::launch::async, [&] {
+        EXPECT_EQ(link.peer.receive(12), frame("<QUIT>"));
+        EXPECT_TRUE(link.peer.send(frame("<NOPE>")));
+    });
+    link.client.gracefulClose();
+    peerSide.get();
+    EXPECT_TRUE(link.client.isOpen());
+    link.client.close();
+    EXPECT_TRUE(link.peer.waitForEndOfStream());
+}
+
+TEST(ClientSocketClass, SecondGracefulCloseDoesNothing) {
+    ClientAndPeer link;
+    auto closeTime = answerGoodbye(link.peer, "<ACK>");
+    link.client.gracefulClose();
+    closeTime.get();
+    EXPECT_FALSE(link.client.isOpen());
+    link.client.gracefulClose();
+    EXPECT_FALSE(link.client.isOpen());
+}
+
+TEST(ClientSocketClass, PeerThatClosesMakesTheNextReadFailAndCloseTheClient) {
+    ClientAndPeer link;
+    link.peer.close();
+    int length = 0;
+    EXPECT_FALSE(link.client.readMsgLen(length));
+    EXPECT_FALSE(link.client.isOpen());
+    // The destructor finds nothing to say goodbye on.
+}
+
+TEST(ClientSocketClass, BodyTooLongForTheLengthFieldIsRefusedAndTheClientStaysOpen) {
+    ClientAndPeer link;
+    EXPECT_FALSE(link.client.write(std::string(1000000, 'x')));
+    EXPECT_TRUE(link.client.isOpen());
+    EXPECT_TRUE(link.client.write("after"));
+    EXPECT_EQ(link.peer.receive(11), frame("after"));
+    link.client.close();
+}

@@ -36,4 +36,18 @@ g++ -std=c++17 -o "$work/consumer-pc" "$work/consumer.cpp" \
   $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs logmgr)
 LD_LIBRARY_PATH="$prefix/lib" "$work/consumer-pc" | tee "$work/out-pc.txt"
 grep -q "consumer: ok" "$work/out-cmake.txt" && grep -q "consumer: ok" "$work/out-pc.txt"
-echo "consumer-check: ok (find_package and pkg-config)"
+
+# The installed tools find the installed library through their run path (no
+# LD_LIBRARY_PATH); the installed Python client reaches the same service.
+for file in bin/logmgrd bin/zplog share/logmgr/python/zplog_client.py \
+  share/logmgr/systemd/logmgrd.service; do
+  [ -e "$prefix/$file" ] || { echo "consumer-check: $file is not installed" >&2; exit 1; }
+done
+"$prefix/bin/logmgrd" --base-dir "$work" -- sh -c \
+  '"$1" "installed zplog works" && python3 "$2" "installed Python client works"' \
+  sh "$prefix/bin/zplog" "$prefix/share/logmgr/python/zplog_client.py" 2>"$work/logmgrd.err" \
+  || { cat "$work/logmgrd.err" >&2; exit 1; }
+grep -q "installed zplog works" "$work/log/Zephra.log" &&
+  grep -q "installed Python client works" "$work/log/Zephra.log" \
+  || { echo "consumer-check: installed tools did not log" >&2; exit 1; }
+echo "consumer-check: ok (find_package, pkg-config, installed tools)"

@@ -17,7 +17,8 @@ sysctl -q -w net.ipv4.ip_local_reserved_ports=34364-34463 2>/dev/null || true
 passed=0
 failed=0
 run_suite() { # run_suite SANITIZER
-  local san=$1 dir="$root/build-$san" log
+  local san=$1
+  local dir="$root/build-$san" log
   echo "=== $san: build"
   cmake -S "$root" -B "$dir" -DLOGMGR_SANITIZE="$san" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS="-O1 -g" >/dev/null

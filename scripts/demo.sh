@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/journald.sh start
+scripts/journald.sh start >/dev/null
 cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=Release -DLOGMGR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-demo -j"$(nproc)" >/dev/null
 logdir=$(mktemp -d /tmp/logmgr-demo-XXXXXX)

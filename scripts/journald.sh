@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # journald.sh start|stop: makes sure a systemd-journald accepts entries on
-# /run/systemd/journal/socket. Starts one only when none runs, and stop only
-# stops the one that start started.
+# /run/systemd/journal/socket. start launches one only when none runs and
+# then prints "started"; a caller that saw it calls stop to end that one.
 set -u
 pidfile=/tmp/logmgr-journald.pid
 socket=/run/systemd/journal/socket
@@ -13,7 +13,7 @@ start)
   /lib/systemd/systemd-journald >/tmp/logmgr-journald.out 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 1 100); do
-    [ -S "$socket" ] && exit 0
+    if [ -S "$socket" ]; then echo started; exit 0; fi
     sleep 0.1
   done
   echo "journald.sh: systemd-journald did not create $socket" >&2

@@ -8,8 +8,8 @@ root=$(pwd)
 jobs=$(nproc)
 
 scripts/install-deps.sh
-scripts/journald.sh start
-trap 'scripts/journald.sh stop' EXIT
+journald=$(scripts/journald.sh start)
+trap '[ "$journald" = started ] && scripts/journald.sh stop' EXIT
 # Keep the kernel from handing the service's ports (34364-34463) out as
 # ephemeral source ports while the tests run; best effort.
 sysctl -q -w net.ipv4.ip_local_reserved_ports=34364-34463 2>/dev/null || true

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/posix/fd_io.h"
 
 namespace logmgr {
 namespace platform {
@@ -69,19 +70,6 @@ void appendField(std::string& payload, const char* name, const std::string& valu
     for (int i = 0; i < 8; ++i) payload += static_cast<char>((length >> (8 * i)) & 0xff);
     payload += value;
     payload += '\n';
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A sealed memory file holding the payload, or -1. The journal takes entries

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/posix/fd_io.h"
+
 namespace logmgr {
 namespace platform {
 
@@ -21,19 +23,6 @@ bool fileExists(const std::string& path) { return ::access(path.c_str(), F_OK) =
 bool makeDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
 
 namespace {
-
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 bool copyContent(int in, int out) {
     char buffer[64 * 1024];

@@ -1,0 +1,13 @@
+// Descriptor I/O shared by the POSIX back-ends.
+#pragma once
+
+#include <cstddef>
+
+namespace logmgr {
+namespace platform {
+
+// Writes the whole buffer, retrying short and interrupted writes.
+bool writeAll(int fd, const char* data, std::size_t size);
+
+}  // namespace platform
+}  // namespace logmgr

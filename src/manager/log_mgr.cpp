@@ -14,6 +14,9 @@ std::atomic<LogMgr*> currentLogMgr{nullptr};
 namespace {
 // Pause between checks that the queue thread has entered its loop.
 const int kQueueStartPollMillis = 100;
+// Pause before serving again after the server gave up on a pass (a failed
+// accept, e.g. out of descriptors), so a lasting failure does not spin.
+const int kServerRetryPauseMillis = 100;
 }  // namespace
 
 LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
@@ -171,7 +174,10 @@ void* runQueueThread(void* manager) {
 void* runSockListenThread(void* manager) {
     LogMgr* logMgr = managerOf(manager);
     logMgr->logMgrLog.debug("runSockListenThread(): Server Socket Thread Started");
-    while (logMgr->running.load()) logMgr->serverSocket->acceptConnections();
+    while (logMgr->running.load()) {
+        logMgr->serverSocket->acceptConnections();
+        if (logMgr->running.load()) logmgr::platform::sleepMillis(kServerRetryPauseMillis);
+    }
     logMgr->serverSocket->close();
     logMgr->logMgrLog.debug("runSockListenThread(): Server Socket Thread CLOSED");
     return nullptr;

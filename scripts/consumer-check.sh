@@ -18,9 +18,13 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 # Exported symbols: the API is visible, the platform layer is not.
 so="$prefix/lib/liblogmgr.so"
 [ -e "$so" ] || so=$(ls "$prefix"/lib*/liblogmgr.so | head -1)
-nm -DC --defined-only "$so" | grep -q 'nsCLog::getLevelIntAsEnum' \
+# (Read once: with pipefail, grep -q closing the pipe early fails nm.)
+symbols=$(nm -DC --defined-only "$so")
+grep -q 'nsCLog::getLevelIntAsEnum' <<<"$symbols" \
   || { echo "consumer-check: API symbol not exported" >&2; exit 1; }
-if nm -DC --defined-only "$so" | grep -q 'logmgr::platform::'; then
+# (Exported classes may name platform types in private members; what must
+# not be exported is anything defined in the platform namespace itself.)
+if grep -qE '^[0-9a-f]+ [A-Za-z] ((vtable|typeinfo|typeinfo name) for )?logmgr::platform::' <<<"$symbols"; then
   echo "consumer-check: platform internals are exported" >&2; exit 1
 fi
 

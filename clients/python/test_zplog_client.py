@@ -1,0 +1,189 @@
+"""Tests of zplog_client against a real log service.
+
+The service is a logmgrd started around the tests in a temporary directory:
+the program named by $LOGMGRD, else logmgrd on PATH. To test against a
+service that already runs instead, set ZPLOGPORT and LOGMGR_LOG_FILE (the
+path of its log file) and leave LOGMGRD unset.
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import zplog_client  # noqa: E402
+from zplog_client import ZplogClient, ZplogError, zplog  # noqa: E402
+
+DEADLINE_SECONDS = 30
+
+
+def wait_for(condition, deadline=DEADLINE_SECONDS):
+    """Polls the condition until it holds or the deadline passes."""
+    until = time.monotonic() + deadline
+    while True:
+        if condition():
+            return True
+        if time.monotonic() >= until:
+            return condition()
+        time.sleep(0.02)
+
+
+def read_text(path):
+    try:
+        with open(path, "rb") as handle:
+            return handle.read().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return ""
+
+
+def message_of(line):
+    """The text after "date time | source | severity | "."""
+    parts = line.split(" | ", 3)
+    return parts[3] if len(parts) == 4 else line
+
+
+class Service:
+    """A logmgrd in daemon mode, or the running service named by the environment."""
+
+    def __init__(self):
+        self.process = None
+        self.workdir = None
+        program = os.environ.get("LOGMGRD") or shutil.which("logmgrd")
+        if program:
+            self._start(program)
+        elif os.environ.get("ZPLOGPORT") and os.environ.get("LOGMGR_LOG_FILE"):
+            self.port = int(os.environ["ZPLOGPORT"])
+            self.log_file = os.environ["LOGMGR_LOG_FILE"]
+        else:
+            raise RuntimeError("no service: set LOGMGRD, put logmgrd on PATH, "
+                               "or set ZPLOGPORT and LOGMGR_LOG_FILE")
+
+    def _start(self, program):
+        self.workdir = tempfile.mkdtemp(prefix="zplog-client-test-")
+        self.stderr_path = os.path.join(self.workdir, "logmgrd.err")
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([program, "--base-dir", self.workdir],
+                                            stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=err)
+        banner = re.compile(r"ZPLOGPORT=(\d+)(?s:.*)log file (\S+)")
+        found = []
+
+        def announced():
+            match = banner.search(read_text(self.stderr_path))
+            if match:
+                found.append(match)
+            return bool(match) or self.process.poll() is not None
+
+        wait_for(announced)
+        if not found:
+            self.stop()
+            raise RuntimeError("logmgrd did not start: " + read_text(self.stderr_path))
+        self.port = int(found[0].group(1))
+        self.log_file = found[0].group(2)
+
+    def lines(self):
+        return read_text(self.log_file).splitlines()
+
+    def stop(self):
+        if self.process is not None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(timeout=60)
+        if self.workdir:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def setUpModule():
+    global SERVICE
+    SERVICE = Service()
+
+
+def tearDownModule():
+    SERVICE.stop()
+
+
+class ZplogClientTest(unittest.TestCase):
+    def setUp(self):
+        self.tag = uuid.uuid4().hex[:12]
+
+    def wait_for_messages(self, count):
+        """The lines that carry this test's tag, once `count` of them are there."""
+        found = []
+
+        def arrived():
+            found[:] = [line for line in SERVICE.lines() if self.tag in line]
+            return len(found) >= count
+
+        self.assertTrue(wait_for(arrived), "only %d of %d messages arrived" % (len(found), count))
+        return found
+
+    def test_messages_arrive_in_order_with_their_levels(self):
+        sent = [("debug", "DEBUG"), ("warning", "WARN"), ("ERROR", "ERROR"), ("zplog_fatal", "FATAL")]
+        with ZplogClient(port=SERVICE.port) as client:
+            for number, (level, _) in enumerate(sent):
+                client.log("%s message %d, with a + inside" % (self.tag, number), level=level)
+        lines = self.wait_for_messages(len(sent))
+        for number, ((_, severity), line) in enumerate(zip(sent, lines)):
+            self.assertEqual(message_of(line), "%s message %d, with a + inside" % (self.tag, number))
+            self.assertEqual(line.split(" | ")[2].strip(), severity)
+
+    def test_port_from_environment_and_one_shot_function(self):
+        os.environ["ZPLOGPORT"] = str(SERVICE.port)
+        try:
+            zplog(self.tag + " one shot", level="info")
+        finally:
+            del os.environ["ZPLOGPORT"]
+        self.assertEqual(message_of(self.wait_for_messages(1)[0]), self.tag + " one shot")
+
+    def test_published_number_is_cut_to_sixteen_bits(self):
+        # 65536 more than the published number names the same TCP port.
+        zplog(self.tag + " wrapped", port=SERVICE.port + 65536)
+        self.wait_for_messages(1)
+
+    def test_runs_as_a_script(self):
+        env = dict(os.environ, ZPLOGPORT=str(SERVICE.port))
+        result = subprocess.run([sys.executable, zplog_client.__file__, "-l", "warn",
+                                 self.tag, "from", "the", "script"],
+                                env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        line = self.wait_for_messages(1)[0]
+        self.assertEqual(message_of(line), self.tag + " from the script")
+
+    def test_refused_messages_are_not_sent_and_the_connection_goes_on(self):
+        with ZplogClient(port=SERVICE.port) as client:
+            with self.assertRaises(ValueError):
+                client.log(self.tag + "x" * zplog_client.MAX_BODY_LENGTH)
+            with self.assertRaises(ValueError):
+                client.log(self.tag + " <QUIT> in the text")
+            with self.assertRaises(ValueError):
+                client.log(self.tag, level="loud")
+            client.log(self.tag + " after the refusals")
+        lines = self.wait_for_messages(1)
+        self.assertEqual([message_of(line) for line in lines], [self.tag + " after the refusals"])
+
+    def test_unreachable_port_is_an_error(self):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            free_port = probe.getsockname()[1]
+        with self.assertRaises(ZplogError):
+            ZplogClient(port=free_port)
+
+    def test_no_port_known_is_an_error(self):
+        saved = os.environ.pop("ZPLOGPORT", None)
+        try:
+            with self.assertRaises(ZplogError):
+                ZplogClient()
+        finally:
+            if saved is not None:
+                os.environ["ZPLOGPORT"] = saved
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,170 @@
+"""Log to a logmgr service over TCP from Python (standard library only).
+
+The service publishes its port in the environment variable ZPLOGPORT (for
+example 99900; the TCP port is the number's low 16 bits, 34364). Each log
+message is one frame: a six-character decimal length ("%6d") followed by the
+body "LEVEL+TARGET+text". On closing, the client sends "<QUIT>" and the
+service answers "<ACK>" once it has taken every message sent before.
+
+    from zplog_client import ZplogClient, zplog
+
+    zplog("backup finished", level="info")          # one message
+    with ZplogClient() as log:                      # several on one connection
+        log.log("disk almost full", level="warn")
+        log.log("to the journal", target="syslog")
+
+Run as a script it sends its arguments as one message:
+    python3 zplog_client.py -l warn disk almost full
+"""
+
+import os
+import socket
+
+__all__ = ["ZplogClient", "ZplogError", "zplog", "MAX_BODY_LENGTH"]
+
+# The six-digit length field holds 999,999 at most.
+MAX_BODY_LENGTH = 999_999
+
+_LEVELS = {
+    "debug": "ZPLOG_DEBUG",
+    "info": "ZPLOG_INFO",
+    "warn": "ZPLOG_WARN",
+    "warning": "ZPLOG_WARN",
+    "error": "ZPLOG_ERROR",
+    "fatal": "ZPLOG_FATAL",
+}
+_TARGETS = {"file": "ZPLOG_FILE", "syslog": "ZPLOG_SYSLOG", "journal": "ZPLOG_SYSLOG"}
+
+
+class ZplogError(Exception):
+    """The service could not be reached, or did not acknowledge the goodbye."""
+
+
+def _keyword(table, word, what):
+    key = str(word).lower()
+    if key.startswith("zplog_"):
+        key = key[len("zplog_"):]
+    if key not in table:
+        raise ValueError("unknown %s %r (use %s)" % (what, word, ", ".join(sorted(table))))
+    return table[key]
+
+
+def _resolve_port(port):
+    if port is None:
+        port = os.environ.get("ZPLOGPORT")
+        if not port:
+            raise ZplogError("no port known: pass port= or set ZPLOGPORT")
+    number = int(port)
+    if number < 1 or number % 65536 == 0:
+        raise ValueError("%r is not a port number" % (port,))
+    return number
+
+
+def _frame(body):
+    return b"%6d" % len(body) + body
+
+
+def _receive_exactly(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise ZplogError("the service closed the connection")
+        data += chunk
+    return data
+
+
+def _length_field(field):
+    """The six bytes read as atoi reads them."""
+    text = field.decode("ascii", "replace").lstrip(" \t")
+    digits = ""
+    for char in text:
+        if not char.isdigit():
+            break
+        digits += char
+    return int(digits) if digits else 0
+
+
+class ZplogClient:
+    """One connection to the service. Use as a context manager or call close()."""
+
+    def __init__(self, port=None, host="127.0.0.1", timeout=None):
+        self.port = _resolve_port(port)
+        # The service cuts its published number to 16 bits the same way.
+        address = (host, self.port % 65536)
+        self._sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            self._sock.settimeout(timeout)
+            self._sock.connect(address)
+            self._sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        except OSError as error:
+            self._sock.close()
+            self._sock = None
+            raise ZplogError("cannot reach the log service at %s port %d (TCP %d): %s"
+                             % (host, self.port, address[1], error)) from error
+
+    def log(self, text, level="info", target="file"):
+        """Sends one message. Refuses a text that could not arrive intact."""
+        if self._sock is None:
+            raise ZplogError("the connection is closed")
+        data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
+        if b"<QUIT>" in data:
+            raise ValueError("a message containing <QUIT> would end the connection")
+        if b"\0" in data:
+            raise ValueError("a message containing a zero byte would be cut there")
+        body = ("%s+%s+" % (_keyword(_LEVELS, level, "level"),
+                            _keyword(_TARGETS, target, "target"))).encode("ascii") + data
+        if len(body) > MAX_BODY_LENGTH:
+            raise ValueError("message of %d bytes is too long for one frame" % len(data))
+        self._sock.sendall(_frame(body))
+
+    def close(self):
+        """Says goodbye and waits for the acknowledgement, then closes."""
+        if self._sock is None:
+            return
+        sock, self._sock = self._sock, None
+        try:
+            sock.sendall(_frame(b"<QUIT>"))
+            reply = _receive_exactly(sock, _length_field(_receive_exactly(sock, 6)))
+        except OSError as error:
+            raise ZplogError("goodbye failed: %s" % error) from error
+        finally:
+            sock.close()
+        if b"<ACK>" not in reply:
+            raise ZplogError("the service answered %r instead of <ACK>" % reply)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc_info):
+        self.close()
+        return False
+
+
+def zplog(text, level="info", target="file", port=None, host="127.0.0.1"):
+    """Sends one message on a connection of its own."""
+    with ZplogClient(port=port, host=host) as client:
+        client.log(text, level=level, target=target)
+
+
+def _main(argv):
+    import argparse
+
+    parser = argparse.ArgumentParser(description="Send one message to a logmgr service.")
+    parser.add_argument("-p", "--port", help="service port (default: $ZPLOGPORT)")
+    parser.add_argument("-H", "--host", default="127.0.0.1")
+    parser.add_argument("-l", "--level", default="info")
+    parser.add_argument("-t", "--target", default="file")
+    parser.add_argument("message", nargs="+")
+    args = parser.parse_args(argv)
+    try:
+        zplog(" ".join(args.message), args.level, args.target, args.port, args.host)
+    except (ZplogError, ValueError) as error:
+        parser.exit(1, "zplog_client: %s\n" % error)
+    return 0
+
+
+if __name__ == "__main__":
+    import sys
+
+    sys.exit(_main(sys.argv[1:]))

@@ -1,0 +1,207 @@
+// logmgrd run as a real process: the child-process mode, stopping by
+// signal, configuration, and the errors it reports.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "logmgr/log_mgr.h"
+#include "logmgr/socket_primitives.h"
+#include "service_daemon.h"
+#include "support/test_support.h"
+#include "tool_process.h"
+
+using namespace toolstest;
+using testsupport::fileExists;
+using testsupport::messageOf;
+using testsupport::readFile;
+using testsupport::readLines;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+ToolResult logmgrd(const std::string& baseDir, const std::vector<std::string>& args,
+                   const Environment& environment = withToolsOnPath()) {
+    std::vector<std::string> argv = {logmgrdPath(), "--base-dir", baseDir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runTool(argv, baseDir, environment);
+}
+
+std::string bannerPort(const std::string& banner) { return textAfter(banner, "ZPLOGPORT=", " "); }
+
+std::vector<std::string> messagesOf(const std::string& logFile) {
+    std::vector<std::string> messages;
+    for (const std::string& line : readLines(logFile)) messages.push_back(messageOf(line));
+    return messages;
+}
+
+// The diagnostic log shows that the service was finalised, not abandoned:
+// its last line is written when the manager is destroyed.
+bool finalisedCleanly(const std::string& baseDir) {
+    std::vector<std::string> lines = readLines(baseDir + "/log/ZPLogMgrDebug.log");
+    return !lines.empty() && lines.back() == "LogMgr:DEBUG Exit: ~LogMgr()";
+}
+
+}  // namespace
+
+// The child inherits ZPLOGPORT, its messages are all written by the time
+// logmgrd exits, and logmgrd exits with the child's status.
+TEST(LogmgrdChild, PassesThePortAndReturnsTheChildsStatus) {
+    struct Case {
+        std::string ending;
+        int status;
+    };
+    const std::vector<Case> cases = {{"exit 0", 0}, {"exit 3", 3}, {"kill -TERM $$", 128 + SIGTERM}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ToolResult result = logmgrd(dir.path(), {"enableLogMgrDebug=true", "--", "sh", "-c",
+                                                 "zplog \"child sees $ZPLOGPORT\" && " + c.ending});
+        EXPECT_EQ(result.status, c.status) << result.err;
+        std::string port = bannerPort(result.err);
+        ASSERT_FALSE(port.empty()) << result.err;
+        EXPECT_EQ(messagesOf(dir.path() + "/log/Zephra.log"),
+                  std::vector<std::string>{"child sees " + port});
+        EXPECT_TRUE(finalisedCleanly(dir.path()));
+    }
+}
+
+TEST(LogmgrdChild, CommandThatCannotRunGivesTheShellsStatus) {
+    TempDir dir;
+    ToolResult result = logmgrd(dir.path(), {"--", dir.path() + "/no-such-program"});
+    EXPECT_EQ(result.status, 127);
+    EXPECT_NE(result.err.find("cannot run '" + dir.path() + "/no-such-program'"), std::string::npos)
+        << result.err;
+}
+
+TEST(LogmgrdChild, StopSignalIsPassedOnToTheChild) {
+    TempDir dir;
+    ToolProcess process({logmgrdPath(), "--base-dir", dir.path(), "--", "sleep", "600"}, dir.path());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !bannerPort(process.err()).empty(); })) << process.err();
+    process.sendSignal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(process.waitExit(status));
+    EXPECT_EQ(status, 128 + SIGTERM);
+}
+
+// Every record that zplog had handed over when the signal came is written.
+TEST(LogmgrdDaemon, StopSignalLosesNothing) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        ServiceDaemon service(dir.path(), {"enableLogMgrDebug=true"});
+        ASSERT_TRUE(service.ready()) << service.banner();
+        EXPECT_EQ(service.logFile, dir.path() + "/log/Zephra.log");
+        EXPECT_GE(service.port, int{LogMgr::FIRST_PORT});
+        EXPECT_LE(service.port, int{LogMgr::LAST_PORT});
+
+        std::vector<std::string> sent;
+        std::string input;
+        for (int i = 0; i < 2000; ++i) {
+            sent.push_back("before the signal " + std::to_string(i));
+            input += sent.back() + "\n";
+        }
+        writeFile(dir.file("input"), input);
+        ToolResult client = runTool({zplogPath(), "-p", std::to_string(service.port)}, dir.path(),
+                                    Environment(), dir.file("input"));
+        ASSERT_EQ(client.status, 0) << client.err;
+        EXPECT_EQ(service.stop(signal), 0);
+        EXPECT_EQ(messagesOf(service.logFile), sent);
+        EXPECT_TRUE(finalisedCleanly(dir.path()));
+        EXPECT_NE(service.banner().find("log service stopped"), std::string::npos);
+    }
+}
+
+TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {
+    TempDir dir;
+    writeFile(dir.file("bad.conf"), "logFile=a.log\nthis line has no equals sign\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--config"}, "option --config needs a value"},
+        {{"--config", dir.file("missing.conf")}, "cannot read configuration file"},
+        {{"--config", dir.file("bad.conf")}, dir.file("bad.conf") + ":2: expected KEY=VALUE"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"=value"}, "unexpected argument '=value'"},
+        {{"--"}, "'--' must be followed by a command"},
+    };
+    for (const Case& c : cases) {
+        ToolResult result = logmgrd(dir.path(), c.args);
+        EXPECT_EQ(result.status, 2) << c.expected;
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("usage: logmgrd"), std::string::npos);
+    }
+    EXPECT_FALSE(fileExists(dir.file("log")));
+}
+
+// Settings apply in argument order: a later file or KEY=VALUE wins.
+TEST(LogmgrdConfig, LaterSettingsWinAndUnknownKeysAreWarnedAbout) {
+    TempDir dir;
+    writeFile(dir.file("site.conf"),
+              "# comment\n\n  logFile = from-file.log \nsource=FileSource\nbogusKey=1\n");
+    struct Case {
+        std::vector<std::string> settings;
+        std::string logFile;
+    };
+    const std::vector<Case> cases = {
+        {{"--config", dir.file("site.conf"), "logFile=cli.log"}, "cli.log"},
+        {{"logFile=cli.log", "--config=" + dir.file("site.conf")}, "from-file.log"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.settings;
+        args.insert(args.end(), {"enableLogMgrDebug=true", "--", "zplog", "configured"});
+        ToolResult result = logmgrd(dir.path(), args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find("site.conf:5: unknown key 'bogusKey'"), std::string::npos) << result.err;
+        std::string logFile = dir.path() + "/log/" + c.logFile;
+        EXPECT_NE(result.err.find("log file " + logFile + "\n"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("diagnostic log " + dir.path() + "/log/ZPLogMgrDebug.log"),
+                  std::string::npos);
+        std::vector<std::string> lines = readLines(logFile);
+        ASSERT_EQ(lines.size(), 1u) << logFile;
+        EXPECT_NE(lines[0].find("| FileSource |"), std::string::npos) << lines[0];
+        EXPECT_EQ(messageOf(lines[0]), "configured");
+        EXPECT_FALSE(readFile(dir.path() + "/log/ZPLogMgrDebug.log").empty());
+    }
+}
+
+TEST(LogmgrdStart, FailureToStartIsExplainedWithExitOne) {
+    TempDir dir;
+    ::mkdir(dir.file("log").c_str(), 0755);
+    ::mkdir(dir.file("log/taken.log").c_str(), 0755);
+    struct Case {
+        std::vector<std::string> settings;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{"logDir=" + dir.file("missing/deeper")}, "its parent " + dir.file("missing") + " does not exist"},
+        {{"logFile=taken.log"}, "the log file " + dir.file("log/taken.log") + " is a directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.settings;
+        args.insert(args.end(), {"--", "true"});
+        ToolResult result = logmgrd(dir.path(), args);
+        EXPECT_EQ(result.status, 1) << c.expected;
+        EXPECT_NE(result.err.find("the log service did not start"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+    }
+}
+
+TEST(LogmgrdStart, NoFreePortIsExplained) {
+    std::vector<unsigned int> listeners;
+    for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port) {
+        nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
+        unsigned int handle = nsSocket::openSocket(static_cast<unsigned short>(port % 65536), state);
+        if (handle != nsSocket::NO_SOCKET) listeners.push_back(handle);
+    }
+    TempDir dir;
+    ToolResult result = logmgrd(dir.path(), {"--", "true"});
+    for (unsigned int handle : listeners) nsSocket::closeSocket(handle);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("no free port: every candidate port 99900-99999 (TCP 34364-34463) is in use"),
+              std::string::npos)
+        << result.err;
+}

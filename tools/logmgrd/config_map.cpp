@@ -1,0 +1,74 @@
+#include "config_map.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "logmgr/vocabulary.h"
+
+namespace logmgrd {
+
+namespace {
+
+// A key counts as given only with a non-empty value, as the service reads it.
+std::string givenValue(const ConfigMap& config, const std::string& key) {
+    auto found = config.find(key);
+    return found == config.end() ? std::string() : found->second;
+}
+
+std::string thresholdWarning(const ConfigMap& config, const std::string& key) {
+    std::string word = givenValue(config, key);
+    if (word.empty() || nsCLog::isLevelKeyword(word)) return std::string();
+    return key + "=" + word + " is not a severity word (DEBUG, INFO, WARN, ERROR, FATAL); " +
+           "the service will use " + nsCLog::getThresholdEnumAsString(nsCLog::kUnknownLevelFallback);
+}
+
+}  // namespace
+
+const std::vector<std::string>& knownConfigKeys() {
+    static const std::vector<std::string> keys = {
+        "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
+        "maxBackupIndex",  "source",           "enableLogMgrDebug"};
+    return keys;
+}
+
+bool isKnownConfigKey(const std::string& key) {
+    const auto& keys = knownConfigKeys();
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::string applySetting(ConfigMap& config, const std::string& key, const std::string& value,
+                         const std::string& origin) {
+    config[key] = value;
+    if (isKnownConfigKey(key)) return std::string();
+    return origin + ": unknown key '" + key + "' is ignored by the service";
+}
+
+std::vector<std::string> valueWarnings(const ConfigMap& config) {
+    std::vector<std::string> warnings;
+    for (const char* key : {"syslogThreshold", "logfileThreshold"}) {
+        std::string warning = thresholdWarning(config, key);
+        if (!warning.empty()) warnings.push_back(warning);
+    }
+    std::string debug = givenValue(config, "enableLogMgrDebug");
+    if (!debug.empty() && !diagnosticLogEnabled(config))
+        warnings.push_back("enableLogMgrDebug=" + debug +
+                           " leaves the diagnostic log off (only true, TRUE or True switch it on)");
+    return warnings;
+}
+
+std::string effectiveLogDir(const ConfigMap& config, const std::string& baseDir) {
+    std::string dir = givenValue(config, "logDir");
+    return dir.empty() ? baseDir + "/log" : dir;
+}
+
+std::string effectiveLogFilePath(const ConfigMap& config, const std::string& baseDir) {
+    std::string file = givenValue(config, "logFile");
+    return effectiveLogDir(config, baseDir) + "/" + (file.empty() ? "Zephra.log" : file);
+}
+
+bool diagnosticLogEnabled(const ConfigMap& config) {
+    std::string value = givenValue(config, "enableLogMgrDebug");
+    return value == "true" || value == "TRUE" || value == "True";
+}
+
+}  // namespace logmgrd

@@ -1,0 +1,92 @@
+// logmgrd: runs the logmgr log service for a group of processes.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "config_map.h"
+#include "file_checks.h"
+#include "logmgr/api.h"
+#include "options.h"
+#include "run_modes.h"
+#include "signals.h"
+#include "startup_diagnosis.h"
+
+using namespace logmgrd;
+
+namespace {
+
+const int EXIT_USAGE = 2;
+
+bool readOptions(int argc, char** argv, DaemonOptions& options) {
+    std::vector<std::string> warnings;
+    std::string error;
+    bool ok = parseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc), options,
+                                 warnings, error);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
+    if (!ok) std::fprintf(stderr, "logmgrd: %s\n%s", error.c_str(), daemonUsage());
+    return ok;
+}
+
+void warnAboutValues(const ConfigMap& config) {
+    for (const std::string& warning : valueWarnings(config))
+        std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
+}
+
+void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMode) {
+    const char* port = std::getenv("ZPLOGPORT");
+    int number = port ? std::atoi(port) : 0;
+    std::fprintf(stderr, "logmgrd: log service running on ZPLOGPORT=%s (TCP port %d)\n",
+                 port ? port : "?", number % 65536);
+    std::fprintf(stderr, "logmgrd: log file %s\n",
+                 absolutePath(effectiveLogFilePath(config, baseDir)).c_str());
+    if (diagnosticLogEnabled(config))
+        std::fprintf(stderr, "logmgrd: diagnostic log %s/ZPLogMgrDebug.log\n",
+                     absolutePath(effectiveLogDir(config, baseDir)).c_str());
+    if (daemonMode) std::fprintf(stderr, "logmgrd: stop with Ctrl-C or SIGTERM\n");
+    std::fflush(stderr);
+}
+
+// Starts the service and makes sure its log file can be written; a service
+// that would lose every record for the file is stopped again.
+bool startService(const ConfigMap& config, const std::string& baseDir) {
+    std::string problem;
+    if (!LogMgrInit(config, baseDir)) {
+        problem = explainStartFailure(config, baseDir);
+    } else {
+        problem = logFileProblem(config, baseDir);
+        if (!problem.empty()) LogMgrFini();
+    }
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "logmgrd: the log service did not start: %s\n", problem.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DaemonOptions options;
+    if (!readOptions(argc, argv, options)) return EXIT_USAGE;
+    if (options.showHelp) {
+        std::fputs(daemonUsage(), stdout);
+        return 0;
+    }
+    warnAboutValues(options.config);
+    std::string baseDir = absolutePath(options.baseDir);
+
+    // Before any service thread exists, so that they all inherit the mask.
+    ignoreBrokenPipe();
+    blockServiceSignals();
+    if (!startService(options.config, baseDir)) return EXIT_FAILURE;
+    bool daemonMode = options.command.empty();
+    announce(options.config, baseDir, daemonMode);
+
+    int status = 0;
+    if (daemonMode)
+        runUntilStopSignal();
+    else
+        status = runCommand(options.command);
+    LogMgrFini();
+    if (daemonMode) std::fprintf(stderr, "logmgrd: log service stopped\n");
+    return status;
+}

@@ -1,0 +1,113 @@
+#include "options.h"
+
+#include "config_file.h"
+
+namespace logmgrd {
+
+namespace {
+
+// Walks the argument list; each handler consumes what it needs.
+class ArgumentReader {
+public:
+    ArgumentReader(const std::vector<std::string>& args, DaemonOptions& options,
+                   std::vector<std::string>& warnings, std::string& error)
+        : args(args), options(options), warnings(warnings), error(error) {}
+
+    bool readAll() {
+        while (next < args.size()) {
+            const std::string& arg = args[next++];
+            if (!readOne(arg)) return false;
+        }
+        return true;
+    }
+
+private:
+    bool readOne(const std::string& arg) {
+        if (arg == "--") {
+            options.command.assign(args.begin() + next, args.end());
+            next = args.size();
+            if (options.command.empty()) return fail("'--' must be followed by a command");
+            return true;
+        }
+        if (arg == "-h" || arg == "--help") {
+            options.showHelp = true;
+            return true;
+        }
+        std::string value;
+        if (isOption(arg, "--base-dir")) return takeValue(arg, "--base-dir", value) && setBaseDir(value);
+        if (isOption(arg, "--config"))
+            return takeValue(arg, "--config", value) &&
+                   readConfigFile(value, options.config, warnings, error);
+        if (arg.size() > 1 && arg[0] == '-') return fail("unknown option '" + arg + "'");
+        return readSetting(arg);
+    }
+
+    static bool isOption(const std::string& arg, const std::string& name) {
+        return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+    }
+
+    // The value of "--name VALUE" or "--name=VALUE".
+    bool takeValue(const std::string& arg, const std::string& name, std::string& value) {
+        if (arg != name) {
+            value = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (next >= args.size()) return fail("option " + name + " needs a value");
+        value = args[next++];
+        return true;
+    }
+
+    bool setBaseDir(const std::string& dir) {
+        if (dir.empty()) return fail("--base-dir needs a non-empty directory");
+        options.baseDir = dir;
+        return true;
+    }
+
+    bool readSetting(const std::string& arg) {
+        std::string::size_type equals = arg.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return fail("unexpected argument '" + arg + "' (settings are KEY=VALUE; a command goes after --)");
+        std::string warning = applySetting(options.config, arg.substr(0, equals),
+                                           arg.substr(equals + 1), "command line");
+        if (!warning.empty()) warnings.push_back(warning);
+        return true;
+    }
+
+    bool fail(const std::string& text) {
+        error = text;
+        return false;
+    }
+
+    const std::vector<std::string>& args;
+    DaemonOptions& options;
+    std::vector<std::string>& warnings;
+    std::string& error;
+    std::size_t next = 0;
+};
+
+}  // namespace
+
+bool parseDaemonOptions(const std::vector<std::string>& args, DaemonOptions& options,
+                        std::vector<std::string>& warnings, std::string& error) {
+    error.clear();
+    return ArgumentReader(args, options, warnings, error).readAll();
+}
+
+const char* daemonUsage() {
+    return "usage: logmgrd [--base-dir DIR] [--config FILE] [KEY=VALUE ...] [-- COMMAND [ARGS...]]\n"
+           "\n"
+           "Runs the logmgr log service in this process. With a COMMAND, runs it as a\n"
+           "child that inherits ZPLOGPORT, and exits with its status once every queued\n"
+           "record is written; without one, runs until SIGINT or SIGTERM.\n"
+           "\n"
+           "  --base-dir DIR   base directory; the log directory defaults to DIR/log\n"
+           "                   (default: the current directory)\n"
+           "  --config FILE    read KEY=VALUE lines ('#' starts a comment line)\n"
+           "  KEY=VALUE        one setting; later settings win over earlier ones\n"
+           "\n"
+           "Keys (default): syslogThreshold (INFO), logfileThreshold (DEBUG),\n"
+           "  logDir (DIR/log), logFile (Zephra.log), maxBackupIndex (7),\n"
+           "  source (Zephra), enableLogMgrDebug (off; true switches it on)\n";
+}
+
+}  // namespace logmgrd

@@ -1,0 +1,33 @@
+#include "run_modes.h"
+
+#include <cstdio>
+
+#include "child_process.h"
+#include "signals.h"
+
+namespace logmgrd {
+
+void runUntilStopSignal() {
+    for (;;) {
+        SignalEvent event = waitForSignal();
+        if (isStopSignal(event.signal)) return;
+    }
+}
+
+int runCommand(const std::vector<std::string>& command) {
+    ChildProcess child;
+    std::string error;
+    if (!child.start(command, error)) {
+        std::fprintf(stderr, "logmgrd: %s\n", error.c_str());
+        return child.failedStartStatus();
+    }
+    int status = 0;
+    for (;;) {
+        SignalEvent event = waitForSignal();
+        if (isChildSignal(event.signal) && child.reap(status)) return status;
+        // A terminal's Ctrl-C already reached the child with our process group.
+        if (isStopSignal(event.signal) && event.sentByProcess) child.forward(event.signal);
+    }
+}
+
+}  // namespace logmgrd

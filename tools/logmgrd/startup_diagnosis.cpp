@@ -1,0 +1,60 @@
+#include "startup_diagnosis.h"
+
+#include "file_checks.h"
+#include "logmgr/log_mgr.h"
+#include "logmgr/socket_primitives.h"
+
+namespace logmgrd {
+
+namespace {
+
+std::string directoryProblem(const std::string& dir) {
+    if (!pathExists(dir)) {
+        std::string parent = parentOf(dir);
+        if (!isDirectory(parent))
+            return "cannot create the log directory " + dir + ": its parent " + parent +
+                   " does not exist (only the last level is created)";
+        return "cannot create the log directory " + dir + " in " + parent;
+    }
+    if (!isDirectory(dir)) return "the log directory " + dir + " is not a directory";
+    if (!isWritableDirectory(dir)) return "cannot write into the log directory " + dir;
+    return std::string();
+}
+
+bool anyCandidatePortFree() {
+    for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port)
+        if (nsSocket::isPortOpen(port)) return true;
+    return false;
+}
+
+std::string portRange() {
+    return std::to_string(LogMgr::FIRST_PORT) + "-" + std::to_string(LogMgr::LAST_PORT) +
+           " (TCP " + std::to_string(LogMgr::FIRST_PORT % 65536) + "-" +
+           std::to_string(LogMgr::LAST_PORT % 65536) + ")";
+}
+
+}  // namespace
+
+std::string explainStartFailure(const ConfigMap& config, const std::string& baseDir) {
+    std::string dir = effectiveLogDir(config, baseDir);
+    std::string problem = directoryProblem(dir);
+    if (problem.empty() && !anyCandidatePortFree())
+        problem = "no free port: every candidate port " + portRange() + " is in use";
+    // A missing file is no obstacle: the service creates it once it runs.
+    if (problem.empty() && pathExists(effectiveLogFilePath(config, baseDir)))
+        problem = logFileProblem(config, baseDir);
+    if (problem.empty())
+        problem = "start-up failed; run again with enableLogMgrDebug=true and read " + dir +
+                  "/ZPLogMgrDebug.log";
+    return problem;
+}
+
+std::string logFileProblem(const ConfigMap& config, const std::string& baseDir) {
+    std::string path = effectiveLogFilePath(config, baseDir);
+    if (isWritableFile(path)) return std::string();
+    if (isDirectory(path)) return "the log file " + path + " is a directory";
+    if (!pathExists(path)) return "the log file " + path + " could not be created";
+    return "the log file " + path + " is not a writable file";
+}
+
+}  // namespace logmgrd

@@ -47,15 +47,10 @@ ServerSocket::ServerSocket()
       waker(),
       stoppedByManager(false) {}
 
-ServerSocket::ServerSocket(int port)
-    : logMgr(currentLogMgr.load()),
-      listenSocket(nsSocket::NO_SOCKET),
-      clients(),
-      listening(false),
-      port(port),
-      clientLimit(MAX_CLIENT_CONNECTIONS),
-      waker(std::make_shared<platform::Waker>()),
-      stoppedByManager(false) {
+ServerSocket::ServerSocket(int port) : ServerSocket() {
+    logMgr = currentLogMgr.load();
+    this->port = port;
+    waker = std::make_shared<platform::Waker>();
     openSocket();
     if (listenSocket == nsSocket::NO_SOCKET) {
         listening = false;
@@ -67,15 +62,7 @@ ServerSocket::ServerSocket(int port)
     if (logMgr) logMgr->logMgrLog.debug("ServerSocket() - Pointer Initialization Successful");
 }
 
-ServerSocket::ServerSocket(const ServerSocket& source)
-    : logMgr(nullptr),
-      listenSocket(nsSocket::NO_SOCKET),
-      clients(),
-      listening(false),
-      port(0),
-      clientLimit(MAX_CLIENT_CONNECTIONS),
-      waker(),
-      stoppedByManager(false) {
+ServerSocket::ServerSocket(const ServerSocket& source) : ServerSocket() {
     takeOver(source);
 }
 

@@ -175,6 +175,36 @@ class ZplogClientTest(unittest.TestCase):
         with self.assertRaises(ZplogError):
             ZplogClient(port=free_port)
 
+    def test_bad_words_and_texts_are_refused_before_connecting(self):
+        # No service listens here: a refusal must not be hidden behind a
+        # connection error.
+        free_port = self.unused_port()
+        for text, level, target in [("x", "loud", "file"), ("x", "info", "printer"),
+                                    ("a <QUIT> b", "info", "file")]:
+            with self.assertRaises(ValueError):
+                zplog(text, level=level, target=target, port=free_port)
+
+    def test_script_exit_status(self):
+        free_port = self.unused_port()
+        cases = [(["-p", str(SERVICE.port), "-l", "loud", "m"], 2, "unknown level"),
+                 (["-p", str(SERVICE.port), "-t", "printer", "m"], 2, "unknown target"),
+                 (["-p", "junk", "m"], 2, "'junk' is not a port number"),
+                 (["m"], 2, "no port known"),
+                 (["-p", str(SERVICE.port), "a <QUIT> b"], 1, "<QUIT>"),
+                 (["-p", str(free_port), "m"], 1, "cannot reach the log service")]
+        for args, status, expected in cases:
+            env = {k: v for k, v in os.environ.items() if k != "ZPLOGPORT"}
+            result = subprocess.run([sys.executable, zplog_client.__file__] + args, env=env,
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, status, result.stderr)
+            self.assertIn(expected, result.stderr)
+
+    @staticmethod
+    def unused_port():
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            return probe.getsockname()[1]
+
     def test_no_port_known_is_an_error(self):
         saved = os.environ.pop("ZPLOGPORT", None)
         try:

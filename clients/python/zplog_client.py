@@ -15,12 +15,14 @@ service answers "<ACK>" once it has taken every message sent before.
 
 Run as a script it sends its arguments as one message:
     python3 zplog_client.py -l warn disk almost full
+Its exit status is 0 when the service took the message, 1 when it could not
+be reached or the message was refused, 2 on bad usage.
 """
 
 import os
 import socket
 
-__all__ = ["ZplogClient", "ZplogError", "zplog", "MAX_BODY_LENGTH"]
+__all__ = ["ZplogClient", "ZplogError", "zplog", "message_body", "MAX_BODY_LENGTH"]
 
 # The six-digit length field holds 999,999 at most.
 MAX_BODY_LENGTH = 999_999
@@ -54,7 +56,10 @@ def _resolve_port(port):
         port = os.environ.get("ZPLOGPORT")
         if not port:
             raise ZplogError("no port known: pass port= or set ZPLOGPORT")
-    number = int(port)
+    try:
+        number = int(port)
+    except ValueError:
+        number = 0
     if number < 1 or number % 65536 == 0:
         raise ValueError("%r is not a port number" % (port,))
     return number
@@ -85,6 +90,21 @@ def _length_field(field):
     return int(digits) if digits else 0
 
 
+def message_body(text, level="info", target="file"):
+    """The frame body LEVEL+TARGET+text; ValueError for a text that could not
+    arrive intact or an unknown level or target word."""
+    data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
+    if b"<QUIT>" in data:
+        raise ValueError("a message containing <QUIT> would end the connection")
+    if b"\0" in data:
+        raise ValueError("a message containing a zero byte would be cut there")
+    body = ("%s+%s+" % (_keyword(_LEVELS, level, "level"),
+                        _keyword(_TARGETS, target, "target"))).encode("ascii") + data
+    if len(body) > MAX_BODY_LENGTH:
+        raise ValueError("message of %d bytes is too long for one frame" % len(data))
+    return body
+
+
 class ZplogClient:
     """One connection to the service. Use as a context manager or call close()."""
 
@@ -107,16 +127,7 @@ class ZplogClient:
         """Sends one message. Refuses a text that could not arrive intact."""
         if self._sock is None:
             raise ZplogError("the connection is closed")
-        data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
-        if b"<QUIT>" in data:
-            raise ValueError("a message containing <QUIT> would end the connection")
-        if b"\0" in data:
-            raise ValueError("a message containing a zero byte would be cut there")
-        body = ("%s+%s+" % (_keyword(_LEVELS, level, "level"),
-                            _keyword(_TARGETS, target, "target"))).encode("ascii") + data
-        if len(body) > MAX_BODY_LENGTH:
-            raise ValueError("message of %d bytes is too long for one frame" % len(data))
-        self._sock.sendall(_frame(body))
+        self._sock.sendall(_frame(message_body(text, level, target)))
 
     def close(self):
         """Says goodbye and waits for the acknowledgement, then closes."""
@@ -143,8 +154,21 @@ class ZplogClient:
 
 def zplog(text, level="info", target="file", port=None, host="127.0.0.1"):
     """Sends one message on a connection of its own."""
+    message_body(text, level, target)  # refuse before connecting at all
     with ZplogClient(port=port, host=host) as client:
         client.log(text, level=level, target=target)
+
+
+def _word_of(table, what):
+    """An argparse type: a bad word is a usage error (exit status 2)."""
+    def check(word):
+        try:
+            _keyword(table, word, what)
+        except ValueError as error:
+            import argparse
+            raise argparse.ArgumentTypeError(str(error)) from error
+        return word
+    return check
 
 
 def _main(argv):
@@ -153,10 +177,16 @@ def _main(argv):
     parser = argparse.ArgumentParser(description="Send one message to a logmgr service.")
     parser.add_argument("-p", "--port", help="service port (default: $ZPLOGPORT)")
     parser.add_argument("-H", "--host", default="127.0.0.1")
-    parser.add_argument("-l", "--level", default="info")
-    parser.add_argument("-t", "--target", default="file")
+    parser.add_argument("-l", "--level", default="info", type=_word_of(_LEVELS, "level"),
+                        help="debug, info, warn, error or fatal (default: info)")
+    parser.add_argument("-t", "--target", default="file", type=_word_of(_TARGETS, "target"),
+                        help="file or syslog (the system journal) (default: file)")
     parser.add_argument("message", nargs="+")
     args = parser.parse_args(argv)
+    try:
+        _resolve_port(args.port)
+    except (ZplogError, ValueError) as error:
+        parser.error(str(error))  # as zplog: no usable port is bad usage
     try:
         zplog(" ".join(args.message), args.level, args.target, args.port, args.host)
     except (ZplogError, ValueError) as error:

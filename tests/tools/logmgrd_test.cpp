@@ -168,6 +168,32 @@ TEST(LogmgrdConfig, LaterSettingsWinAndUnknownKeysAreWarnedAbout) {
     }
 }
 
+// Values the service would quietly replace are named before it starts; the
+// service still starts with the replacement.
+TEST(LogmgrdConfig, ValuesTheServiceWouldReplaceAreWarnedAbout) {
+    struct Case {
+        std::string setting;
+        std::string expected;  // empty: no warning
+    };
+    const std::vector<Case> cases = {
+        {"syslogThreshold=LOUD", "syslogThreshold=LOUD is not a severity word"},
+        {"enableLogMgrDebug=yes", "enableLogMgrDebug=yes leaves the diagnostic log off"},
+        {"maxBackupIndex=abc", "maxBackupIndex=abc is not a whole number; the service will use 0 (no backups kept)"},
+        {"maxBackupIndex=3x", "maxBackupIndex=3x is not a whole number; the service will use 3\n"},
+        {"maxBackupIndex=-2", ""},
+        {"logfileThreshold=warning", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ToolResult result = logmgrd(dir.path(), {c.setting, "--", "true"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (c.expected.empty())
+            EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
+        else
+            EXPECT_NE(result.err.find("logmgrd: warning: " + c.expected), std::string::npos) << result.err;
+    }
+}
+
 TEST(LogmgrdStart, FailureToStartIsExplainedWithExitOne) {
     TempDir dir;
     ::mkdir(dir.file("log").c_str(), 0755);

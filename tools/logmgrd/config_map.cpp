@@ -1,6 +1,9 @@
 #include "config_map.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <initializer_list>
 
 #include "logmgr/vocabulary.h"
@@ -20,6 +23,22 @@ std::string thresholdWarning(const ConfigMap& config, const std::string& key) {
     if (word.empty() || nsCLog::isLevelKeyword(word)) return std::string();
     return key + "=" + word + " is not a severity word (DEBUG, INFO, WARN, ERROR, FATAL); " +
            "the service will use " + nsCLog::getThresholdEnumAsString(nsCLog::kUnknownLevelFallback);
+}
+
+// The service reads the number's leading digits and ignores the rest, so
+// "abc" silently means no backups at all: say what it will use.
+std::string backupCountWarning(const ConfigMap& config) {
+    std::string text = givenValue(config, "maxBackupIndex");
+    if (text.empty()) return std::string();
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    bool whole = end != text.c_str() && *end == '\0' && errno == 0 && value >= INT_MIN &&
+                 value <= INT_MAX;
+    if (whole) return std::string();
+    long used = std::max<long>(INT_MIN, std::min<long>(INT_MAX, value));
+    return "maxBackupIndex=" + text + " is not a whole number; the service will use " +
+           std::to_string(used) + (used <= 0 ? " (no backups kept)" : "");
 }
 
 }  // namespace
@@ -49,6 +68,8 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
         std::string warning = thresholdWarning(config, key);
         if (!warning.empty()) warnings.push_back(warning);
     }
+    std::string backups = backupCountWarning(config);
+    if (!backups.empty()) warnings.push_back(backups);
     std::string debug = givenValue(config, "enableLogMgrDebug");
     if (!debug.empty() && !diagnosticLogEnabled(config))
         warnings.push_back("enableLogMgrDebug=" + debug +

@@ -21,7 +21,8 @@ std::string applySetting(ConfigMap& config, const std::string& key, const std::s
                          const std::string& origin);
 
 // Warnings about values that the service would quietly replace by a
-// fallback (an unknown threshold word, a debug switch that is not "true").
+// fallback (an unknown threshold word, a backup count that is not a number,
+// a debug switch that is not "true").
 std::vector<std::string> valueWarnings(const ConfigMap& config);
 
 // Where the service will write, with the service's own defaults applied.

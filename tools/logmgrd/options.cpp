@@ -98,7 +98,7 @@ const char* daemonUsage() {
            "\n"
            "Runs the logmgr log service in this process. With a COMMAND, runs it as a\n"
            "child that inherits ZPLOGPORT, and exits with its status once every queued\n"
-           "record is written; without one, runs until SIGINT or SIGTERM.\n"
+           "record is written; without one, runs until SIGINT, SIGTERM or SIGHUP.\n"
            "\n"
            "  --base-dir DIR   base directory; the log directory defaults to DIR/log\n"
            "                   (default: the current directory)\n"

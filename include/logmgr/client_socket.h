@@ -56,4 +56,5 @@ private:
     // Handles one body; false when it was a quit request.
     bool handleBody(const std::string& body);
     void warnReceiveFailure(long result, int error) const;
+    void releaseSpareCapacity();
 };

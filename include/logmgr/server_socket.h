@@ -61,7 +61,7 @@ private:
 
     void openSocket();
     bool managerRunning() const;
-    std::vector<logmgr::platform::PollEntry> pollSet() const;
+    std::vector<logmgr::platform::PollEntry> pollSet(long long now) const;
     int waitMillis(long long now) const;
     bool serveListener(unsigned ready);
     bool acceptPending();
@@ -75,4 +75,8 @@ private:
     std::shared_ptr<logmgr::platform::Waker> waker;
     // Set when acceptConnections() left because the manager stopped.
     bool stoppedByManager;
+    // After a failed accept the listener is left out of the wait until then
+    // (monotonic milliseconds), so that a lasting failure such as running out
+    // of descriptors does not spin the thread or starve the connections.
+    long long acceptPausedUntil;
 };

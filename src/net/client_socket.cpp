@@ -20,6 +20,8 @@ const char kAckBody[] = "<ACK>";
 const char kLineFeed = '\n';
 
 const std::size_t kReceiveChunk = 64 * 1024;
+// Receive buffer capacity that an idle connection may keep.
+const std::size_t kKeptCapacity = 2 * kReceiveChunk;
 // One readable event reads at most this much, so that a client that sends
 // without pause cannot keep the socket thread from the others.
 const std::size_t kShareOfOneEvent = 256 * 1024;
@@ -93,21 +95,22 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
     // After a quit request the connection is only written to, then closed.
     if (readyToWrite || isAcknowledged()) return true;
 
+    // Received into a fixed chunk, so that the buffer grows by what arrived,
+    // not by a whole chunk for every byte a slow sender trickles in.
+    char chunk[kReceiveChunk];
     std::size_t received = 0;
     while (received < budget) {
-        std::size_t had = receiveBuffer.size();
-        receiveBuffer.resize(had + kReceiveChunk);
-        long n = platform::receiveBytes(static_cast<int>(socket), &receiveBuffer[had], kReceiveChunk);
+        long n = platform::receiveBytes(static_cast<int>(socket), chunk, sizeof chunk);
         int error = platform::lastError();
-        receiveBuffer.resize(had + static_cast<std::size_t>(std::max(n, 0L)));
-
         if (n > 0) {
             received += static_cast<std::size_t>(n);
+            receiveBuffer.append(chunk, static_cast<std::size_t>(n));
             FrameOutcome outcome = handleBufferedFrames();
+            releaseSpareCapacity();
             if (outcome == FRAMES_END) return false;
             if (outcome == FRAMES_QUIT) return true;
             // A short read emptied the socket; the next event brings more.
-            if (static_cast<std::size_t>(n) < kReceiveChunk) return true;
+            if (static_cast<std::size_t>(n) < sizeof chunk) return true;
             continue;
         }
         // Nothing more for now: what is incomplete stays for the next event.
@@ -116,6 +119,13 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
         return false;
     }
     return true;
+}
+
+// A connection that once carried a large frame would otherwise keep that
+// frame's memory for as long as it stays connected.
+void ClientSocket::releaseSpareCapacity() {
+    if (receiveBuffer.capacity() > kKeptCapacity && receiveBuffer.size() <= kKeptCapacity / 2)
+        std::string(receiveBuffer).swap(receiveBuffer);
 }
 
 void ClientSocket::warnReceiveFailure(long result, int error) const {

@@ -26,6 +26,9 @@ const int kAcceptsPerPass = 64;
 const std::size_t kWakerEntry = 0;
 const std::size_t kListenerEntry = 1;
 const std::size_t kFirstClientEntry = 2;
+// How long the listener rests after a failed accept. The connection that
+// failed stays queued and is accepted once the rest is over.
+const int kAcceptRetryPauseMillis = 500;
 
 const unsigned kTroubleBits = platform::POLL_ERROR | platform::POLL_HANGUP | platform::POLL_INVALID;
 
@@ -45,7 +48,8 @@ ServerSocket::ServerSocket()
       port(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
       waker(),
-      stoppedByManager(false) {}
+      stoppedByManager(false),
+      acceptPausedUntil(0) {}
 
 ServerSocket::ServerSocket(int port) : ServerSocket() {
     logMgr = currentLogMgr.load();
@@ -82,6 +86,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     clientLimit = source.clientLimit;
     waker = source.waker;
     stoppedByManager = source.stoppedByManager;
+    acceptPausedUntil = source.acceptPausedUntil;
     clients = source.clients;  // each connection hands its socket over
     source.listenSocket = nsSocket::NO_SOCKET;
     source.listening = false;
@@ -138,8 +143,9 @@ void ServerSocket::openSocket() {
 void ServerSocket::acceptConnections() {
     if (!managerRunning()) return;
     while (managerRunning()) {
-        std::vector<PollEntry> entries = pollSet();
-        int ready = platform::pollEntries(entries, waitMillis(platform::monotonicMillis()));
+        long long now = platform::monotonicMillis();
+        std::vector<PollEntry> entries = pollSet(now);
+        int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
             logMgr->logMgrLog.warn("ServerSocket::acceptC(): call to select() failed - %d", platform::lastError());
             continue;
@@ -151,12 +157,13 @@ void ServerSocket::acceptConnections() {
     stoppedByManager = true;
 }
 
-std::vector<PollEntry> ServerSocket::pollSet() const {
+std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     std::vector<PollEntry> entries;
     entries.reserve(kFirstClientEntry + clients.size());
     int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
     entries.push_back(PollEntry{wakerFd, true, false, 0});
-    entries.push_back(PollEntry{toDescriptor(listenSocket), true, false, 0});
+    int listenFd = now < acceptPausedUntil ? -1 : toDescriptor(listenSocket);
+    entries.push_back(PollEntry{listenFd, true, false, 0});
     for (const ClientSocket& client : clients) {
         // An acknowledged connection only waits for its close time.
         int fd = client.isAcknowledged() ? -1 : toDescriptor(client.socket);
@@ -165,9 +172,11 @@ std::vector<PollEntry> ServerSocket::pollSet() const {
     return entries;
 }
 
-// The poll interval, shortened to the earliest close an acknowledgement owes.
+// The poll interval, shortened to the earliest close an acknowledgement owes
+// and to the end of a rest of the listener.
 int ServerSocket::waitMillis(long long now) const {
     long long wait = SERVER_SELECT_POLL_INTERVAL * 1000LL;
+    if (now < acceptPausedUntil) wait = std::min(wait, acceptPausedUntil - now);
     for (const ClientSocket& client : clients) {
         if (!client.isAcknowledged()) continue;
         // One millisecond more: the clock counts whole milliseconds.
@@ -196,6 +205,7 @@ bool ServerSocket::acceptPending() {
         int error = platform::lastError();
         if (platform::isWouldBlock(error)) return true;
         logMgr->logMgrLog.warn("ServerSocket::acceptC(): accept() failed - %d", error);
+        acceptPausedUntil = platform::monotonicMillis() + kAcceptRetryPauseMillis;
         return false;
     }
     return true;

@@ -2,8 +2,11 @@
 // cases, the message grammar, the goodbye, hostile input and shutdown.
 // Records are read where they land, in the queue manager's queue.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "net_test_support.h"
+#include "platform/socket_api.h"
 
 using nettest::frame;
 using nettest::message;
@@ -78,6 +82,22 @@ TEST_F(LogServer, LengthFieldsThatFrameABodyAreHonoured) {
     EXPECT_EQ(got[5].size(), 999999 - std::string("INFO+ZPLOG_FILE+").size());
     EXPECT_EQ(got[5].find_first_not_of('L', std::string("len-ok large ").size()), std::string::npos);
     EXPECT_TRUE(peer.isOpen());
+}
+
+TEST_F(LogServer, ConnectionGivesBackTheMemoryOfALargeFrameOnceHandled) {
+    RawPeer peer(harness.port);
+    std::string largest = fileMessage("mem large ");
+    largest += std::string(999999 - largest.size(), 'M');
+    // Part of a next frame follows: only (what has arrived of) that part is kept.
+    const std::string partial = "    40INFO+ZPLOG_FILE+mem partial";
+    ASSERT_TRUE(peer.send(frame(largest) + frame(fileMessage("mem small")) + partial));
+    ASSERT_TRUE(harness.waitForMessages("mem small", 1));
+    harness.stopServing();
+    ASSERT_EQ(harness.server->clients.size(), 1u);
+    const std::string& kept = harness.server->clients[0].receiveBuffer;
+    EXPECT_EQ(partial.compare(0, kept.size(), kept), 0) << kept;
+    // A thousand idle connections must not hold a megabyte each.
+    EXPECT_LE(kept.capacity(), 256u * 1024u);
 }
 
 TEST_F(LogServer, LengthFieldsThatFrameNoBodyEndOnlyTheirConnection) {
@@ -247,6 +267,32 @@ TEST_F(LogServer, TextContainingQuitIsAQuitRequestAndNothingAfterItIsRead) {
     EXPECT_TRUE(harness.messagesStartingWith("after").empty());
 }
 
+TEST_F(LogServer, HalfClosedClientIsStillHeardAndAnswered) {
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(logmgr::platform::resolveIPv4("127.0.0.1", loopback));
+    struct Case {
+        std::string last;
+        bool acknowledged;
+    } cases[] = {{frame(fileMessage("half-0 last")), false}, {frame("<QUIT>"), true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string marker = "half-" + std::to_string(n++);
+        SCOPED_TRACE(marker);
+        int fd = logmgr::platform::createTcpSocket();
+        RawPeer peer(static_cast<unsigned int>(fd));
+        ASSERT_TRUE(logmgr::platform::connectTo(fd, loopback, static_cast<unsigned short>(harness.port)));
+        // The client stops sending right after its last frame.
+        ASSERT_TRUE(peer.send(frame(fileMessage(marker + " first")) + c.last));
+        ASSERT_TRUE(logmgr::platform::shutdownSending(fd));
+        std::string reply;
+        EXPECT_TRUE(peer.waitForEndOfStream(&reply));
+        EXPECT_EQ(reply, c.acknowledged ? "     5<ACK>" : "");
+        std::vector<std::string> expected{marker + " first"};
+        if (!c.acknowledged) expected.push_back(marker + " last");
+        EXPECT_EQ(harness.messagesStartingWith(marker), expected);
+    }
+}
+
 TEST_F(LogServer, ClientClassGoodbyeCompletesAgainstTheServer) {
     nsSocket::Socket client("127.0.0.1", harness.port);
     ASSERT_TRUE(client.write(fileMessage("class says hi")));
@@ -333,6 +379,59 @@ TEST(LogServerLimits, ConnectionBeyondTheLimitIsClosedAndTheOthersAreServed) {
     ASSERT_TRUE(later.send(frame(fileMessage("later"))));
     EXPECT_TRUE(harness.waitForMessages("later", 1));
     EXPECT_TRUE(harness.messagesStartingWith("refused").empty());
+}
+
+namespace {
+
+// Lowers the process's descriptor limit so that no new descriptor can be
+// made, and puts the old limit back when it goes.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() : saved() {
+        getrlimit(RLIMIT_NOFILE, &saved);
+        // dup() returns the lowest free descriptor: every one below it is in use.
+        int lowestFree = dup(0);
+        ::close(lowestFree);
+        rlimit lowered = saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorsExhausted() { restore(); }
+    void restore() { setrlimit(RLIMIT_NOFILE, &saved); }
+
+private:
+    rlimit saved;
+};
+
+}  // namespace
+
+TEST(LogServerLimits, FailingAcceptNeitherSpinsNorStopsTheOpenConnections) {
+    ServerHarness harness;
+    RawPeer open(harness.port);
+    ASSERT_TRUE(open.send(frame(fileMessage("open before"))));
+    ASSERT_TRUE(harness.waitForMessages("open before", 1));
+
+    // The socket exists before the limit falls; its connection then waits
+    // in the listener's queue, and accepting it fails for want of a descriptor.
+    int pendingFd = logmgr::platform::createTcpSocket();
+    ASSERT_GE(pendingFd, 0);
+    RawPeer pending(static_cast<unsigned int>(pendingFd));
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(logmgr::platform::resolveIPv4("127.0.0.1", loopback));
+    {
+        DescriptorsExhausted exhausted;
+        ASSERT_TRUE(logmgr::platform::connectTo(pendingFd, loopback, static_cast<unsigned short>(harness.port)));
+        ASSERT_TRUE(open.send(frame(fileMessage("open during"))));
+        bool served = harness.waitForMessages("open during", 1);
+        exhausted.restore();
+        EXPECT_TRUE(served) << "the open connection was not served while accept failed";
+    }
+    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN ServerSocket::acceptC(): accept() failed - "));
+    // Once descriptors are free again, the waiting connection is taken.
+    ASSERT_TRUE(pending.send(frame(fileMessage("pending after"))));
+    EXPECT_TRUE(harness.waitForMessages("pending after", 1));
+    // The listener rests after a failure instead of being retried at once.
+    EXPECT_LE(harness.countDiagnostic("accept() failed"), 3);
 }
 
 TEST(LogServerLifecycle, BindFailureReportsThePortAsGiven) {

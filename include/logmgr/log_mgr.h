@@ -30,14 +30,16 @@ public:
     struct DiagnosticsOnly {};
     LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir);
 
-    // shutdown(), then clears currentLogMgr if it designates this manager.
+    // shutdown(), then clears currentLogMgr if it designates this manager
+    // and drops the in-process calls' binding, waiting for calls in flight.
     ~LogMgr();
     LogMgr(const LogMgr&) = delete;
     LogMgr& operator=(const LogMgr&) = delete;
 
     bool logMgrRunning();
     // Stops both threads, writing every queued record, and frees the
-    // components. Safe to call more than once.
+    // components. In-process calls already inside the manager finish first;
+    // later ones are dropped. Safe to call more than once.
     void shutdown();
 
     // Constructed first and destroyed last, so every other step can log.

@@ -35,7 +35,7 @@ public:
     bool isEnabled() const { return enabled; }
 
     // Longest formatted text kept on one line.
-    static const int MAX_MESSAGE_LENGTH = 1023;
+    static constexpr int MAX_MESSAGE_LENGTH = 1023;
 
 private:
     void writeLine(const std::string& prefix, const char* format, va_list args);

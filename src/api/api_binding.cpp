@@ -15,11 +15,12 @@ namespace {
 std::atomic<LogMgr*> boundLogMgr{nullptr};
 std::atomic<bool> apiOpen{false};
 
-// Calls in flight, and whether new ones are refused. Sequentially
+// Calls in flight, and how many closers currently refuse new ones (closures
+// nest: LogMgrFini closes around a shutdown that closes again). Sequentially
 // consistent: a call either sees the gate closed, or its count is seen by
 // the closer, which then waits for it.
 std::atomic<int> usesInFlight{0};
-std::atomic<bool> gateClosed{false};
+std::atomic<int> gateClosers{0};
 
 LogMgr* runningManager() {
     LogMgr* current = currentLogMgr.load();
@@ -54,22 +55,28 @@ LogMgr* resolve(Binding binding) {
 
 }  // namespace
 
-ManagerUse::ManagerUse(Binding binding) : bound(nullptr) {
+ManagerUse::ManagerUse(Binding binding) : bound(nullptr), counted(false) {
+    // Refused callers normally leave the count alone, so callers that keep
+    // logging while the gate is closed cannot starve the closer's wait.
+    if (gateClosers.load() != 0) return;
     usesInFlight.fetch_add(1);
-    if (!gateClosed.load()) bound = resolve(binding);
+    counted = true;
+    if (gateClosers.load() == 0) bound = resolve(binding);
 }
 
-ManagerUse::~ManagerUse() { usesInFlight.fetch_sub(1); }
+ManagerUse::~ManagerUse() {
+    if (counted) usesInFlight.fetch_sub(1);
+}
 
 void closeAndUnbind() {
-    gateClosed.store(true);
+    gateClosers.fetch_add(1);
     // A call in flight only formats, builds a record and pushes it.
     while (usesInFlight.load() != 0) std::this_thread::yield();
     apiOpen.store(false);
     boundLogMgr.store(nullptr);
 }
 
-void reopen() { gateClosed.store(false); }
+void reopen() { gateClosers.fetch_sub(1); }
 
 }  // namespace api
 }  // namespace logmgr

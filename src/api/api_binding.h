@@ -29,14 +29,26 @@ public:
 
 private:
     LogMgr* bound;
+    bool counted;  // entered the count of uses in flight
 };
 
 // Refuses new uses, waits until none is in flight, and drops the binding.
-// Called before a manager is stopped and destroyed.
+// Called before a manager's components are freed and before the manager
+// itself is. Closures nest; each is ended by one reopen().
 void closeAndUnbind();
 
-// Admits uses again; they bind to whatever manager runs next.
+// Ends one closure; with none left, uses are admitted again and bind to
+// whatever manager runs next.
 void reopen();
+
+// Keeps the gate closed for its lifetime.
+class GateClosure {
+public:
+    GateClosure() { closeAndUnbind(); }
+    ~GateClosure() { reopen(); }
+    GateClosure(const GateClosure&) = delete;
+    GateClosure& operator=(const GateClosure&) = delete;
+};
 
 }  // namespace api
 }  // namespace logmgr

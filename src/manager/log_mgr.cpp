@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/api_binding.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
@@ -118,6 +119,8 @@ bool LogMgr::startThreads() {
 }
 
 void LogMgr::destroyComponents() {
+    // No in-process call may be inside a component while it is freed.
+    logmgr::api::GateClosure closure;
     delete serverSocket;
     serverSocket = nullptr;
     delete queueMgr;
@@ -128,6 +131,9 @@ LogMgr::~LogMgr() {
     logMgrLog.debug("Enter: ~LogMgr()");
     shutdown();
     logMgrLog.debug("Exit: ~LogMgr()");
+    // Once the gate reopens, neither the handle nor the in-process binding
+    // can lead a call to this manager any more.
+    logmgr::api::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
 }
@@ -137,6 +143,10 @@ bool LogMgr::logMgrRunning() { return running.load(); }
 void LogMgr::shutdown() {
     if (running.load()) {
         logMgrLog.debug("Enter: LogMgr::shutdown()");
+        // In-process calls in flight finish their push first (the queue
+        // thread still drains it); later ones are dropped, so none can reach
+        // the components freed below, whoever calls shutdown().
+        logmgr::api::GateClosure closure;
         running.store(false);
         // Wake both workers instead of waiting out their poll intervals.
         if (serverSocket) serverSocket->wake();

@@ -203,6 +203,8 @@ TEST_F(ServiceTest, TextsAreCutAt1023Characters) {
     std::string longText(1500, 'x');
     logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s", longText.c_str());
     logDebugMessage("main", 42, ZPLOG_LEVEL_WARN, ZPLOG_TARGET_FILE, "x\ny");
+    // The line number is written as a signed decimal.
+    logDebugMessage("wrap", 4294967295u, ZPLOG_LEVEL_WARN, ZPLOG_TARGET_FILE, "n");
     std::string longFile(2000, 'f');
     logDebugMessage(longFile.c_str(), 7, ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s",
                     longText.c_str());
@@ -211,7 +213,8 @@ TEST_F(ServiceTest, TextsAreCutAt1023Characters) {
     EXPECT_NE(content.find("| " + std::string(1023, 'x') + "\n"), std::string::npos);
     EXPECT_EQ(content.find(std::string(1024, 'x')), std::string::npos);
     // logDebugMessage keeps line feeds.
-    EXPECT_NE(content.find("| main | 42 | x\ny\n"), std::string::npos);
+    EXPECT_NE(content.find("| WARN    | main | 42 | x\ny\n"), std::string::npos);
+    EXPECT_NE(content.find("| wrap | -1 | n\n"), std::string::npos);
     EXPECT_NE(content.find("| " + std::string(1023, 'f') + "\n"), std::string::npos);
 }
 

@@ -72,6 +72,8 @@ TEST(LogMgrLogTest, UnopenableFileDropsLinesQuietly) {
     log.debug("dropped");
     log.error("dropped too");
     EXPECT_TRUE(log.isEnabled());
+    // Nothing is created on the way: the directory stays missing.
+    EXPECT_FALSE(testsupport::fileExists(dir.file("missing")));
 }
 
 TEST(LogMgrLogTest, CutsLongTextAt1023Characters) {
@@ -87,6 +89,11 @@ TEST(LogMgrLogTest, CutsLongTextAt1023Characters) {
         EXPECT_EQ(readFile(dir.file(kFile)), "LogMgr:WARN " + text.substr(0, c.kept) + "\n")
             << c.length;
     }
+    // A host may take the limit by reference or address: the header must
+    // then provide its definition, not only a value.
+    const int* limit = &LogMgrLog::MAX_MESSAGE_LENGTH;
+    volatile const int* const escaped = limit;
+    EXPECT_EQ(*escaped, 1023);
 }
 
 TEST(LogMgrLogTest, NewlinesInsideTheTextAreKept) {

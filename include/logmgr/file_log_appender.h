@@ -48,6 +48,7 @@ private:
     void rolloverFiles();
 
     // Rollover steps.
+    bool backUpLiveFile();
     bool keepLiveFileAfterFailedCopy();
     bool replaceLiveFile();
     // Opens the stream unbuffered (each line leaves in one write); stamps the

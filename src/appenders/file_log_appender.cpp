@@ -29,7 +29,6 @@ std::string backupPath(const std::string& filePath, int index) {
 }
 
 const std::ios::openmode kAppend = std::ios::out | std::ios::app;
-const std::ios::openmode kTruncate = std::ios::out | std::ios::trunc;
 
 }  // namespace
 
@@ -64,7 +63,9 @@ FileLogAppender::~FileLogAppender() {
 
 bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) {
     MutexHold hold(fileMutex);
-    if (now() > startTime.load() + ROLLOVER_PERIOD) {
+    // now > startTime + period, arranged so that a recorded creation time
+    // near the end of the range cannot overflow.
+    if (now() - ROLLOVER_PERIOD > startTime.load()) {
         if (rollover()) {
             setStartTime();
         } else {
@@ -84,11 +85,14 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
     std::string line;
     if (!formatMessage(severity, std::move(message), line)) return false;
     line.push_back('\n');
-    logStream.write(line.data(), static_cast<std::streamsize>(line.size()));
-    logStream.flush();
-    if (logStream.good()) return true;
-    // Report the lost line; the next line tries the same stream again.
-    logStream.clear();
+    // The stream is unbuffered: this is the write to the file, and its count
+    // says how much of the line got there.
+    const std::streamsize size = static_cast<std::streamsize>(line.size());
+    const std::streamsize written = logStream.rdbuf()->sputn(line.data(), size);
+    if (written == size) return true;
+    // The line is lost (disk full, say); take back the part that reached the
+    // file, so that the next line does not start glued to a fragment.
+    if (written > 0) platform::shrinkFile(filePath, written);
     return false;
 }
 
@@ -110,18 +114,8 @@ void FileLogAppender::setStartTime() {
 
 bool FileLogAppender::rollover() {
     if (maxBackupIndex > 0) {
-        rolloverFiles();
         closeStream();
-        std::string firstBackup = backupPath(filePath, 1);
-        if (!platform::copyFile(filePath, firstBackup)) {
-            if (LogMgrLog* log = diagnostics())
-                log->error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
-                           firstBackup.c_str());
-            return keepLiveFileAfterFailedCopy();
-        }
-        if (LogMgrLog* log = diagnostics())
-            log->debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
-                       firstBackup.c_str());
+        if (!backUpLiveFile()) return keepLiveFileAfterFailedCopy();
     } else {
         if (LogMgrLog* log = diagnostics())
             log->debug("FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
@@ -152,6 +146,30 @@ bool FileLogAppender::rollover() {
     return result;
 }
 
+// Copies the live file to the first backup. The copy is made under a
+// staging name first and the backups are shifted only once it exists, so a
+// copy that fails (a full disk, say) leaves every backup where it was.
+bool FileLogAppender::backUpLiveFile() {
+    std::string firstBackup = backupPath(filePath, 1);
+    std::string staged = firstBackup + ".new";
+    bool copied = platform::copyFile(filePath, staged);
+    if (copied) {
+        rolloverFiles();
+        copied = platform::renameFile(staged, firstBackup);
+        if (!copied) platform::removeFile(staged);
+    }
+    if (!copied) {
+        if (LogMgrLog* log = diagnostics())
+            log->error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
+                       firstBackup.c_str());
+        return false;
+    }
+    if (LogMgrLog* log = diagnostics())
+        log->debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
+                   firstBackup.c_str());
+    return true;
+}
+
 // Deleting the live file now would lose lines that exist nowhere else, so it
 // stays and takes the next lines; the rollover counts as failed.
 bool FileLogAppender::keepLiveFileAfterFailedCopy() {
@@ -172,7 +190,9 @@ bool FileLogAppender::replaceLiveFile() {
             log->error("FileAppender::rollover(): FAILED to update FILE Creation Time");
         result = false;
     }
-    openStream(kTruncate);
+    // Appending to the file just created empty: every write goes to its end,
+    // also after a failed line has been cut off again.
+    openStream(kAppend);
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The system event log: one registered event source that reports events.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ private:
     bool sendToSyslog(const std::string& datagram);
     // Sends one datagram, reconnecting once if the listener was restarted.
     bool sendDatagram(const std::string& datagram, int& error);
+    // Runs one send on the socket; if the listener was restarted, connects
+    // anew and runs it once more. `error` holds the errno of a failure.
+    bool sendReconnecting(const std::function<bool(int)>& send, int& error);
 
     std::mutex sendMutex;
     int socket;

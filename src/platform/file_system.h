@@ -23,6 +23,8 @@ bool removeFile(const std::string& path);
 bool renameFile(const std::string& from, const std::string& to);
 // Creates the file empty, replacing any file of that name.
 bool createEmptyFile(const std::string& path);
+// Cuts the last `bytes` bytes off the end of the file.
+bool shrinkFile(const std::string& path, long long bytes);
 
 // The file's creation time in seconds since the epoch: the value the library
 // recorded with writeCreationTime if there is one, else what the file system

@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +46,16 @@ bool isSyslogTimestamp(const std::string& text) {
     return true;
 }
 
+// Descriptors this process holds open.
+size_t openDescriptors() {
+    size_t count = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (::readdir(fds)) ++count;
+        ::closedir(fds);
+    }
+    return count;
+}
+
 // A syslog daemon stand-in: a datagram socket bound at a path.
 class DatagramReceiver {
 public:
@@ -76,11 +88,36 @@ public:
     }
 
 private:
+    // A datagram that carries a descriptor (the journal's memory-file form
+    // of a large entry) yields the content of that file instead.
     bool poll(std::string& datagram) {
         std::vector<char> buffer(256 * 1024);
-        ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        iovec data{buffer.data(), buffer.size()};
+        union {
+            cmsghdr header;
+            char space[CMSG_SPACE(sizeof(int))];
+        } control{};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = &control;
+        message.msg_controllen = sizeof control.space;
+        ssize_t n = ::recvmsg(fd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
         if (n < 0) return false;
         datagram.assign(buffer.data(), static_cast<size_t>(n));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header && header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+            int file = -1;
+            std::memcpy(&file, CMSG_DATA(header), sizeof file);
+            datagram.clear();
+            for (off_t at = 0;;) {
+                ssize_t got = ::pread(file, buffer.data(), buffer.size(), at);
+                if (got <= 0) break;
+                datagram.append(buffer.data(), static_cast<size_t>(got));
+                at += got;
+            }
+            ::close(file);
+        }
         return true;
     }
 
@@ -359,7 +396,7 @@ TEST_F(EventLogTest, CopiesShareOneRegistration) {
 }
 
 // A syslog daemon that restarts (a new socket at the same path) keeps
-// receiving without a new registration.
+// receiving without a new registration; while it is away, writes fail.
 TEST_F(EventLogTest, ReconnectsWhenTheListenerRestarts) {
     auto appender = syslogAppender("Zephra");
     {
@@ -368,8 +405,40 @@ TEST_F(EventLogTest, ReconnectsWhenTheListenerRestarts) {
         ASSERT_TRUE(appender->writeLog(nsCLog::SEVERITY_INFO, "before"));
         EXPECT_NE(before.receive().find("| before"), std::string::npos);
     }
+    EXPECT_FALSE(appender->writeLog(nsCLog::SEVERITY_INFO, "nobody listens"));
+    // Each failed write tries to reconnect; none may leave a descriptor behind.
+    size_t descriptors = openDescriptors();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(appender->writeLog(nsCLog::SEVERITY_INFO, "still nobody"));
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_TRUE(appender->registered);
     DatagramReceiver after(syslogPath());
     ASSERT_TRUE(after.isBound());
     ASSERT_TRUE(appender->writeLog(nsCLog::SEVERITY_INFO, "after"));
     EXPECT_NE(after.receive().find("| after"), std::string::npos);
+}
+
+// A journal that restarted (a new socket at the same path) receives an entry
+// too large for one datagram whole, without a new registration.
+TEST_F(EventLogTest, LargeEntryReachesARestartedJournal) {
+    std::string journalPath = dir.file("journal");
+    CEventLogAppender appender("Billing", "Zephra", kQueuePattern);
+    appender.setClock(fixedClock);
+    appender.setSocketPaths(journalPath, syslogPath());
+    const std::string line = std::string(kRenderedPrefix) + "INFO    | ";
+    {
+        DatagramReceiver before(journalPath);
+        ASSERT_TRUE(before.isBound());
+        ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "before"));
+        EXPECT_NE(before.receive().find("\nMESSAGE=" + line + "before\n"), std::string::npos);
+    }
+    DatagramReceiver after(journalPath);
+    ASSERT_TRUE(after.isBound());
+    // Larger than any datagram the socket may send.
+    std::string large = std::string(600 * 1024, 'x') + "<end>";
+    ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, large));
+    std::string entry = after.receive();
+    EXPECT_NE(entry.find("SYSLOG_IDENTIFIER=Zephra\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nMESSAGE=" + line + large + "\n"), std::string::npos);
+    EXPECT_TRUE(appender.eventLogHandle->writesToJournal());
 }

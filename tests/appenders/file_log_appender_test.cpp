@@ -1,12 +1,14 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +253,39 @@ TEST_F(RollingFileTest, FailedCopyKeepsTheLiveFile) {
     EXPECT_EQ(describe(live()), "old,trigger,same period,retry");
 }
 
+// A copy that fails for want of space must not cost the existing backups
+// either: they are shifted only once the new one exists.
+TEST_F(RollingFileTest, FailedCopyLeavesTheBackupsAlone) {
+    manager.reset();  // no diagnostic file: only the appender's files grow
+    for (int n = 1; n <= 3; ++n)
+        testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
+    auto appender = makeAppender(3);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 10;  // no file may grow past 10 bytes: the copy fails
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testNow = kMarch2026 + kDay + 1;
+    bool written = appender->writeLog(SEVERITY_INFO, "no room");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_FALSE(written);
+    std::vector<std::string> files;
+    for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
+    EXPECT_EQ(files, (std::vector<std::string>{"old", "backup 1", "backup 2", "backup 3", "absent"}));
+
+    // A day later, with room again, the rollover goes through as usual.
+    testNow = kMarch2026 + 2 * kDay + 2;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "next day"));
+    files.clear();
+    for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
+    EXPECT_EQ(files, (std::vector<std::string>{"next day", "old", "backup 1", "backup 2", "absent"}));
+}
+
 // A live file that cannot be deleted keeps its content, is appended to, and
 // the rollover is tried again a day later.
 TEST_F(RollingFileTest, FailedDeleteAppendsAndRetriesADayLater) {
@@ -315,6 +350,34 @@ TEST_F(RollingFileTest, UnrecordedFileIsMeasuredFromItsBirthTime) {
     }
 }
 
+// A recorded creation time at either end of the 64-bit range (a damaged or
+// planted attribute) must not overflow the rollover test: the far future is
+// simply not due, the far past is.
+TEST_F(RollingFileTest, ExtremeRecordedCreationTimes) {
+    struct Case {
+        const char* attribute;
+        const char* live;
+        const char* firstBackup;
+    } cases[] = {
+        {"9223372036854775807", "earlier,now", "absent"},
+        {"-9223372036854775808", "now", "earlier"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        TempDir here;
+        std::string path = here.file("app.log");
+        testsupport::writeFile(path, "earlier\n");
+        ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", c.attribute,
+                             std::strlen(c.attribute), 0), 0);
+        FileLogAppender::startTime = 0;
+        testNow = kMarch2026;
+        FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "now"));
+        EXPECT_EQ(describe(path), c.live);
+        EXPECT_EQ(describe(path + ".1"), c.firstBackup);
+    }
+}
+
 // startTime is shared: a later instance keeps the value of an earlier one.
 TEST_F(RollingFileTest, LaterInstanceKeepsSharedStartTime) {
     auto first = makeAppender(1);
@@ -348,6 +411,35 @@ TEST_F(RollingFileTest, FailedWriteReturnsFalse) {
     FileLogAppender::startTime = kMarch2026;
     EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "no space"));
     EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "still no space"));
+}
+
+// A write that fails midway (the file may not grow further, as when the disk
+// fills) must take its fragment back out: otherwise the next line is glued
+// to it and both records are corrupted.
+TEST_F(RollingFileTest, FailedWriteLeavesNoFragment) {
+    manager.reset();  // no diagnostic file: only the live file grows
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
+    // Also after a rollover, whose new live file is opened afresh.
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "rolled"));
+    const std::string before = readFile(live());
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = before.size() + 20;  // room for part of the next line only
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool written = appender->writeLog(SEVERITY_INFO, "does not fit in the room that is left");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(live()), before);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "after"));
+    // Whole lines only: no leftover, and no gap where the fragment was.
+    EXPECT_EQ(readFile(live()), before + "Mar 08 2026 02:50:46 | Billing | INFO    | after\n");
 }
 
 // Without a manager the appender works and writes no diagnostics.

@@ -163,11 +163,13 @@ bool EventLogSink::report(unsigned short eventType, unsigned short category,
 bool EventLogSink::sendToJournal(const std::string& payload) {
     int error = 0;
     if (sendDatagram(payload, error)) return true;
+    // The size is checked before the listener, so a restarted journal shows
+    // up only when the memory file is sent; that send reconnects too.
     if (error != EMSGSIZE && error != ENOBUFS) return false;
     // Too large for one datagram: hand the journal a sealed memory file.
     int file = sealedMemoryFile(payload);
     if (file < 0) return false;
-    bool sent = sendDescriptor(socket, file);
+    bool sent = sendReconnecting([file](int fd) { return sendDescriptor(fd, file); }, error);
     ::close(file);
     return sent;
 }
@@ -178,9 +180,16 @@ bool EventLogSink::sendToSyslog(const std::string& datagram) {
 }
 
 bool EventLogSink::sendDatagram(const std::string& datagram, int& error) {
+    return sendReconnecting(
+        [&datagram](int fd) {
+            return ::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0;
+        },
+        error);
+}
+
+bool EventLogSink::sendReconnecting(const std::function<bool(int)>& send, int& error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (socket >= 0 && ::send(socket, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0)
-            return true;
+        if (socket >= 0 && send(socket)) return true;
         error = socket >= 0 ? errno : ENOTCONN;
         if (attempt > 0 || !listenerRestarted(error)) return false;
         if (socket >= 0) ::close(socket);

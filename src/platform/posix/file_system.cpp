@@ -71,6 +71,16 @@ bool createEmptyFile(const std::string& path) {
     return ::close(fd) == 0;
 }
 
+bool shrinkFile(const std::string& path, long long bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    bool ok = ::fstat(fd, &status) == 0 && bytes >= 0 && bytes <= status.st_size;
+    if (ok) ok = ::ftruncate(fd, status.st_size - static_cast<off_t>(bytes)) == 0;
+    ::close(fd);
+    return ok;
+}
+
 int lastErrorNumber() { return errno; }
 
 }  // namespace platform

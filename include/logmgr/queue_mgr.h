@@ -14,6 +14,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <string>
 
@@ -65,6 +66,20 @@ public:
     // The file threshold as text; "UNKNOWN" outside 100..500.
     std::string returnlogThresholdLevel();
 
+    // Records queued but not yet written may hold this many bytes before the
+    // queue counts as backlogged. The log server then stops reading from
+    // its clients until the queue thread catches up, so what remote clients
+    // send cannot grow the queue without bound. In-process calls are never
+    // held back.
+    static constexpr std::size_t MAX_BACKLOG_BYTES = 64u * 1024u * 1024u;
+
+    // Bytes of the records pushed and not yet written (message text plus
+    // the record itself).
+    std::size_t backlogBytes() const { return unwrittenBytes.load(); }
+    bool isBacklogged() const { return unwrittenBytes.load() > backlogLimit.load(); }
+    std::size_t getBacklogLimit() const { return backlogLimit.load(); }
+    void setBacklogLimit(std::size_t bytes) { backlogLimit.store(bytes); }
+
     // Replaces the calendar clock from which each turn's deadline is
     // computed (nullptr restores the system clock). Call it before the queue
     // thread starts.
@@ -87,6 +102,8 @@ public:
 
 private:
     CLogAppender::ClockFn clock;
+    std::atomic<std::size_t> unwrittenBytes;
+    std::atomic<std::size_t> backlogLimit;
 
     // The diagnostic log of the manager, or null when there is none.
     LogMgrLog* diagnostics();

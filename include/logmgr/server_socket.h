@@ -61,6 +61,7 @@ private:
 
     void openSocket();
     bool managerRunning() const;
+    bool updateReadsPaused();
     std::vector<logmgr::platform::PollEntry> pollSet(long long now) const;
     int waitMillis(long long now) const;
     bool serveListener(unsigned ready);
@@ -79,4 +80,8 @@ private:
     // (monotonic milliseconds), so that a lasting failure such as running out
     // of descriptors does not spin the thread or starve the connections.
     long long acceptPausedUntil;
+    // While the record queue holds more than it should, client connections
+    // are not read: TCP then holds the senders back instead of the queue
+    // growing without bound.
+    bool readsPaused;
 };

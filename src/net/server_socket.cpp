@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "logmgr/log_mgr.h"
+#include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
 #include "net/connection_log_mgr.h"
 #include "platform/clock.h"
@@ -29,6 +30,8 @@ const std::size_t kFirstClientEntry = 2;
 // How long the listener rests after a failed accept. The connection that
 // failed stays queued and is accepted once the rest is over.
 const int kAcceptRetryPauseMillis = 500;
+// How often a full record queue is looked at again while reads are paused.
+const int kBacklogRecheckMillis = 10;
 
 const unsigned kTroubleBits = platform::POLL_ERROR | platform::POLL_HANGUP | platform::POLL_INVALID;
 
@@ -49,7 +52,8 @@ ServerSocket::ServerSocket()
       clientLimit(MAX_CLIENT_CONNECTIONS),
       waker(),
       stoppedByManager(false),
-      acceptPausedUntil(0) {}
+      acceptPausedUntil(0),
+      readsPaused(false) {}
 
 ServerSocket::ServerSocket(int port) : ServerSocket() {
     logMgr = currentLogMgr.load();
@@ -87,6 +91,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     waker = source.waker;
     stoppedByManager = source.stoppedByManager;
     acceptPausedUntil = source.acceptPausedUntil;
+    readsPaused = source.readsPaused;
     clients = source.clients;  // each connection hands its socket over
     source.listenSocket = nsSocket::NO_SOCKET;
     source.listening = false;
@@ -143,6 +148,7 @@ void ServerSocket::openSocket() {
 void ServerSocket::acceptConnections() {
     if (!managerRunning()) return;
     while (managerRunning()) {
+        updateReadsPaused();
         long long now = platform::monotonicMillis();
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
@@ -157,6 +163,24 @@ void ServerSocket::acceptConnections() {
     stoppedByManager = true;
 }
 
+// Pauses reading while the queue holds more than its backlog limit, and says
+// so once each way in the diagnostic log.
+bool ServerSocket::updateReadsPaused() {
+    QueueMgr* queue = logMgr ? logMgr->queueMgr : nullptr;
+    bool backlogged = queue && queue->isBacklogged();
+    if (backlogged != readsPaused) {
+        readsPaused = backlogged;
+        if (backlogged)
+            logMgr->logMgrLog.warn("ServerSocket::acceptC(): record queue over %zu bytes, "
+                                   "reading from clients paused",
+                                   queue->getBacklogLimit());
+        else
+            logMgr->logMgrLog.debug("ServerSocket::acceptC(): record queue drained, reading "
+                                    "from clients resumed");
+    }
+    return readsPaused;
+}
+
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     std::vector<PollEntry> entries;
     entries.reserve(kFirstClientEntry + clients.size());
@@ -165,8 +189,10 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     int listenFd = now < acceptPausedUntil ? -1 : toDescriptor(listenSocket);
     entries.push_back(PollEntry{listenFd, true, false, 0});
     for (const ClientSocket& client : clients) {
-        // An acknowledged connection only waits for its close time.
-        int fd = client.isAcknowledged() ? -1 : toDescriptor(client.socket);
+        // An acknowledged connection only waits for its close time; while
+        // reads are paused, one still owing an "<ACK>" is served.
+        bool idle = client.isAcknowledged() || (readsPaused && !client.isReadyToWrite());
+        int fd = idle ? -1 : toDescriptor(client.socket);
         entries.push_back(PollEntry{fd, !client.isReadyToWrite(), client.isReadyToWrite(), 0});
     }
     return entries;
@@ -177,6 +203,7 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
 int ServerSocket::waitMillis(long long now) const {
     long long wait = SERVER_SELECT_POLL_INTERVAL * 1000LL;
     if (now < acceptPausedUntil) wait = std::min(wait, acceptPausedUntil - now);
+    if (readsPaused) wait = std::min(wait, static_cast<long long>(kBacklogRecheckMillis));
     for (const ClientSocket& client : clients) {
         if (!client.isAcknowledged()) continue;
         // One millisecond more: the clock counts whole milliseconds.
@@ -272,6 +299,8 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     }
     // Errors and hang-ups are read too: what arrived before them still counts.
     if (!(ready & (platform::POLL_READABLE | kTroubleBits))) return CLIENT_KEEP;
+    // Looked at before every read: one pass may read many connections.
+    if (updateReadsPaused()) return CLIENT_KEEP;
     log.debug("ServerSocket::acceptC(): Socket %d became readable, handling it", client.socket);
     return client.readData() ? CLIENT_KEEP : CLIENT_END;
 }

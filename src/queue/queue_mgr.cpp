@@ -15,6 +15,11 @@ const char kLinePattern[] = "%d %t | %s | %e | %m";
 // configured source name; that name appears inside the line.
 const char kEventSourceName[] = "Zephra";
 
+// What one queued record costs in memory, as counted against the backlog.
+std::size_t footprint(const InternalLogObj& record) {
+    return sizeof(InternalLogObj) + record.message.size();
+}
+
 bool passes(nsCLog::eSeverity severity, nsCLog::eSeverity threshold) {
     // Signed: a negative severity never passes a threshold of 0.
     return static_cast<std::int32_t>(severity) >= static_cast<std::int32_t>(threshold);
@@ -34,7 +39,9 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       wakeCond(),
       syslogThreshold(syslogThreshold),
       logfileThreshold(logfileThreshold),
-      clock(nullptr) {
+      clock(nullptr),
+      unwrittenBytes(0),
+      backlogLimit(MAX_BACKLOG_BYTES) {
     LogMgr* current = currentLogMgr.load();
     if (!current) return;  // unusable; its owner does not start it
     logMgr = current;
@@ -67,6 +74,7 @@ void QueueMgr::push(InternalLogObj record) {
     if (!valid) return;  // no locks to take: the record is dropped
     pthread_mutex_lock(&wakeMutex);
     pthread_mutex_lock(&queueMutex);
+    unwrittenBytes.fetch_add(footprint(record));
     logQueue.push_back(std::move(record));
     const InternalLogObj& queued = logQueue.back();
     logMgr->logMgrLog.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
@@ -128,7 +136,10 @@ void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
 }
 
 void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
-    for (InternalLogObj& record : batch) processLogMsg(record);
+    for (InternalLogObj& record : batch) {
+        processLogMsg(record);
+        unwrittenBytes.fetch_sub(footprint(record));
+    }
     batch.clear();
 }
 

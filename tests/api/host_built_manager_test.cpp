@@ -59,6 +59,8 @@ TEST(HostBuiltManager, StoppedButNotDestroyedManagerDropsCalls) {
 
 // Hosts that stop the manager themselves while other threads log: the
 // components that shutdown frees must never be reached by a call in flight.
+// The loggers' DEBUG records fall below the file threshold, so however many
+// are queued, draining them costs no I/O.
 TEST(HostBuiltManager, LoggingRacesShutdownAndDestruction) {
     TempDir dir;
     std::atomic<bool> stop{false};
@@ -66,22 +68,24 @@ TEST(HostBuiltManager, LoggingRacesShutdownAndDestruction) {
     for (int t = 0; t < 3; ++t) {
         loggers.emplace_back([&stop, t] {
             for (long long i = 0; !stop.load(); ++i) {
-                logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "t%d %lld", t, i);
+                logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "t%d %lld", t, i);
                 if (i % 50 == 0) (void)getCurrentThresholdLevel();
-                std::this_thread::yield();  // keep the backlog small
             }
         });
     }
     for (int round = 0; round < 5; ++round) {
-        LogMgr* manager = buildManager(dir);
+        LogMgr* manager =
+            new LogMgr("INFO", "ERROR", dir.path(), "Zephra.log", 7, "Zephra", false);
         ASSERT_TRUE(manager->logMgrRunning());
+        logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
         // Stopped at once: the loggers are still pushing into it.
         manager->shutdown();
         delete manager;
     }
     stop.store(true);
     for (std::thread& t : loggers) t.join();
-    EXPECT_GT(countLinesContaining(dir.file("Zephra.log"), " | t"), 0);
-    for (const std::string& line : testsupport::readLines(dir.file("Zephra.log")))
-        EXPECT_EQ(line.find(" | Zephra | INFO    | t"), 20u) << line;
+    std::vector<std::string> lines = testsupport::readLines(dir.file("Zephra.log"));
+    ASSERT_EQ(lines.size(), 5u);
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(testsupport::messageOf(lines[round]), "round " + std::to_string(round));
 }

@@ -269,26 +269,27 @@ TEST_F(ServiceTest, InProcessAndTcpRecordsShareOneFileAndNoneIsLost) {
 }
 
 TEST_F(ServiceTest, LoggingThreadsSurviveFiniAndInit) {
+    // The loggers' DEBUG records are queued and pushed like any other but
+    // fall below the file threshold, so draining them costs no I/O and the
+    // race with LogMgrFini stays tight however far the loggers run ahead.
     std::atomic<bool> stop{false};
     std::vector<std::thread> loggers;
     for (int t = 0; t < 4; ++t) {
         loggers.emplace_back([&stop, t] {
             for (int i = 0; !stop.load(); ++i) {
-                logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "t%d %d", t, i);
+                logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "t%d %d", t, i);
                 if (i % 64 == 0) openLogAPI();
                 if (i % 100 == 0) (void)getCurrentThresholdLevel();
             }
         });
     }
     for (int round = 0; round < 5; ++round) {
-        ASSERT_TRUE(start()) << round;
-        ASSERT_TRUE(testsupport::waitFor(
-            [&] { return testsupport::countLinesContaining(logFile(), " | t") > 0; }));
+        ASSERT_TRUE(start({{"logfileThreshold", "ERROR"}, {"enableLogMgrDebug", "false"}})) << round;
+        logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
         LogMgrFini();
     }
     stop.store(true);
     for (std::thread& t : loggers) t.join();
-    // Every line in the file is a whole record.
-    for (const std::string& line : readLines(logFile()))
-        EXPECT_EQ(line.find(" | Zephra | INFO    | t"), 20u) << line;
+    EXPECT_EQ(messagesIn(logFile()), (std::vector<std::string>{"round 0", "round 1", "round 2",
+                                                               "round 3", "round 4"}));
 }

@@ -434,6 +434,47 @@ TEST(LogServerLimits, FailingAcceptNeitherSpinsNorStopsTheOpenConnections) {
     EXPECT_LE(harness.countDiagnostic("accept() failed"), 3);
 }
 
+TEST(LogServerLimits, FullQueuePausesReadingUntilTheQueueCatchesUp) {
+    ServerHarness harness;
+    QueueMgr& queue = *harness.manager.queueMgr;
+    const std::size_t limit = 64 * 1024;
+    queue.setBacklogLimit(limit);
+
+    // Far more than the limit, in one burst that the kernel buffers whole.
+    const int kRecords = 400;
+    std::string padding(1000, 'x');
+    std::string burst;
+    for (int i = 0; i < kRecords; ++i)
+        burst += frame(fileMessage("r" + std::to_string(i) + " " + padding));
+    RawPeer peer(harness.port);
+    ASSERT_TRUE(peer.send(burst));
+
+    // Nothing drains the queue: reading stops near the limit, not at the end
+    // of what the client sent.
+    ASSERT_TRUE(harness.waitForDiagnostic(
+        "LogMgr:WARN ServerSocket::acceptC(): record queue over 65536 bytes, reading from "
+        "clients paused"));
+    EXPECT_LT(harness.recordCount(), static_cast<std::size_t>(kRecords));
+    EXPECT_LE(queue.backlogBytes(), limit + 256 * 1024 + 2048);
+
+    // Once the queue thread writes, reading resumes and every record arrives,
+    // in order.
+    std::thread writer([&queue] { queue.runQueueMgr(); });
+    std::string logFile = harness.dir.file("net.log");
+    bool allWritten = testsupport::waitFor([&] {
+        return testsupport::countLinesContaining(logFile, " | NetTest | INFO    | r") == kRecords;
+    });
+    harness.stopServing();
+    queue.flush();
+    writer.join();
+    ASSERT_TRUE(allWritten);
+    EXPECT_GE(harness.countDiagnostic("reading from clients resumed"), 1);
+    std::vector<std::string> lines = testsupport::readLines(logFile);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRecords));
+    for (int i = 0; i < kRecords; ++i)
+        EXPECT_EQ(testsupport::messageOf(lines[i]), "r" + std::to_string(i) + " " + padding);
+}
+
 TEST(LogServerLifecycle, BindFailureReportsThePortAsGiven) {
     nettest::RawListener taken;
     testsupport::TempDir dir;

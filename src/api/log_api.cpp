@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/api_binding.h"
+#include "manager/in_process_binding.h"
 #include "logmgr/api.h"
 #include "logmgr/internal_log_obj.h"
 #include "logmgr/log_mgr.h"
@@ -50,19 +50,19 @@ void pushRecord(QueueMgr* queue, unsigned int level, unsigned int target, std::s
 
 }  // namespace
 
-void openLogAPI() { logmgr::api::ManagerUse use(logmgr::api::Binding::kAfresh); }
+void openLogAPI() { logmgr::manager::ManagerUse use(logmgr::manager::Binding::kAfresh); }
 
 void shutdownLogAPI() {}
 
 std::string getCurrentThresholdLevel() {
-    logmgr::api::ManagerUse use(logmgr::api::Binding::kAsItStands);
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kAsItStands);
     LogMgr* manager = use.manager();
     if (!manager || !manager->logMgrRunning() || !manager->queueMgr) return "UNKNOWN";
     return manager->queueMgr->returnlogThresholdLevel();
 }
 
 void logMessage(unsigned int level, unsigned int target, const char* format, ...) {
-    logmgr::api::ManagerUse use(logmgr::api::Binding::kIfUnbound);
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     QueueMgr* queue = acceptingQueue(use.manager());
     if (!queue) return;
     va_list args;
@@ -75,7 +75,7 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
 
 void logDebugMessage(const char* file, unsigned int line, unsigned int level,
                      unsigned int target, const char* format, ...) {
-    logmgr::api::ManagerUse use(logmgr::api::Binding::kIfUnbound);
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     QueueMgr* queue = acceptingQueue(use.manager());
     if (!queue) return;
     va_list args;

@@ -1,7 +1,7 @@
 // LogMgrInit and LogMgrFini: start and stop the one log manager.
 #include <cstdio>
 
-#include "api/api_binding.h"
+#include "manager/in_process_binding.h"
 #include "api/configuration.h"
 #include "logmgr/api.h"
 #include "logmgr/log_mgr.h"
@@ -23,10 +23,10 @@ bool ensureDirectory(const std::string& path) {
 
 // Stops the manager and frees it once no in-process call can reach it.
 void destroyManager(LogMgr* manager) {
-    logmgr::api::closeAndUnbind();
+    logmgr::manager::closeAndUnbind();
     manager->shutdown();
     delete manager;
-    logmgr::api::reopen();
+    logmgr::manager::reopen();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/api_binding.h"
+#include "manager/in_process_binding.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
@@ -120,7 +120,7 @@ bool LogMgr::startThreads() {
 
 void LogMgr::destroyComponents() {
     // No in-process call may be inside a component while it is freed.
-    logmgr::api::GateClosure closure;
+    logmgr::manager::GateClosure closure;
     delete serverSocket;
     serverSocket = nullptr;
     delete queueMgr;
@@ -133,7 +133,7 @@ LogMgr::~LogMgr() {
     logMgrLog.debug("Exit: ~LogMgr()");
     // Once the gate reopens, neither the handle nor the in-process binding
     // can lead a call to this manager any more.
-    logmgr::api::GateClosure closure;
+    logmgr::manager::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
 }
@@ -146,7 +146,7 @@ void LogMgr::shutdown() {
         // In-process calls in flight finish their push first (the queue
         // thread still drains it); later ones are dropped, so none can reach
         // the components freed below, whoever calls shutdown().
-        logmgr::api::GateClosure closure;
+        logmgr::manager::GateClosure closure;
         running.store(false);
         // Wake both workers instead of waiting out their poll intervals.
         if (serverSocket) serverSocket->wake();

@@ -1,4 +1,4 @@
-#include "api/api_binding.h"
+#include "manager/in_process_binding.h"
 
 #include <atomic>
 #include <thread>
@@ -6,7 +6,7 @@
 #include "logmgr/log_mgr.h"
 
 namespace logmgr {
-namespace api {
+namespace manager {
 
 namespace {
 
@@ -78,5 +78,5 @@ void closeAndUnbind() {
 
 void reopen() { gateClosers.fetch_sub(1); }
 
-}  // namespace api
+}  // namespace manager
 }  // namespace logmgr

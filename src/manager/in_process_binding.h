@@ -5,7 +5,7 @@
 class LogMgr;
 
 namespace logmgr {
-namespace api {
+namespace manager {
 
 enum class Binding {
     kIfUnbound,  // logging calls: bind on first use
@@ -50,5 +50,5 @@ public:
     GateClosure& operator=(const GateClosure&) = delete;
 };
 
-}  // namespace api
+}  // namespace manager
 }  // namespace logmgr

@@ -31,6 +31,15 @@ std::string formatText(const char* format, va_list args) {
     return std::string(text, static_cast<size_t>(n));
 }
 
+std::string formatBounded(const char* format, ...) LOGMGR_PRINTF(1, 2);
+std::string formatBounded(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = formatText(format, args);
+    va_end(args);
+    return text;
+}
+
 // The DEBUG code keeps all but the last line feed; every other code turns
 // each line feed into a blank, so the record stays on one line.
 void replaceLineFeeds(std::string& text, unsigned int level) {
@@ -83,10 +92,7 @@ void logDebugMessage(const char* file, unsigned int line, unsigned int level,
     std::string message = formatText(format, args);
     va_end(args);
     // Composed in a second buffer of the same size: cut, never overflowed.
-    char composed[kTextBufferSize];
-    int n = std::snprintf(composed, sizeof composed, "%s | %d | %s", file ? file : "",
-                          static_cast<int>(line), message.c_str());
-    if (n < 0) n = 0;
-    if (n > kTextBufferSize - 1) n = kTextBufferSize - 1;
-    pushRecord(queue, level, target, std::string(composed, static_cast<size_t>(n)));
+    std::string composed = formatBounded("%s | %d | %s", file ? file : "",
+                                         static_cast<int>(line), message.c_str());
+    pushRecord(queue, level, target, std::move(composed));
 }

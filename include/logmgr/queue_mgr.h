@@ -116,7 +116,7 @@ private:
     void takeAll(std::deque<InternalLogObj>& batch);
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(std::deque<InternalLogObj>& batch);
-    // Each applies its output's threshold and reports a failed write.
-    void writeToEventLog(InternalLogObj& record);
-    void writeToFile(InternalLogObj& record);
+    // Applies the output's threshold, writes, and reports a failed write.
+    void writeTo(CLogAppender& appender, nsCLog::eSeverity threshold, const char* outputName,
+                 InternalLogObj& record);
 };

@@ -120,25 +120,18 @@ void ServerSocket::openSocket() {
         logMgr->logMgrLog.warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
                                port, platform::lastError());
     unsigned short tcpPort = static_cast<unsigned short>(port & 0xFFFF);
-    if (!platform::bindAnyInterface(fd, tcpPort)) {
-        if (logMgr)
-            logMgr->logMgrLog.error("ServerSocket::openSocket(): bind() failed for port: %d - %d", port,
-                                    platform::lastError());
-        platform::closeSocketHandle(fd);
-        return;
-    }
-    if (!platform::listenOn(fd, kListenBacklog)) {
-        if (logMgr)
-            logMgr->logMgrLog.error("ServerSocket::openSocket(): listen() failed for port: %d - %d", port,
-                                    platform::lastError());
-        platform::closeSocketHandle(fd);
-        return;
-    }
     // Accepting until "would block" needs a listener that never blocks.
-    if (!platform::setNonBlocking(fd)) {
+    const char* failedStep = nullptr;
+    if (!platform::bindAnyInterface(fd, tcpPort))
+        failedStep = "bind()";
+    else if (!platform::listenOn(fd, kListenBacklog))
+        failedStep = "listen()";
+    else if (!platform::setNonBlocking(fd))
+        failedStep = "non-blocking mode";
+    if (failedStep) {
         if (logMgr)
-            logMgr->logMgrLog.error("ServerSocket::openSocket(): non-blocking mode failed for port: %d - %d",
-                                    port, platform::lastError());
+            logMgr->logMgrLog.error("ServerSocket::openSocket(): %s failed for port: %d - %d",
+                                    failedStep, port, platform::lastError());
         platform::closeSocketHandle(fd);
         return;
     }

@@ -14,6 +14,9 @@ const char kLinePattern[] = "%d %t | %s | %e | %m";
 // Every event of the service is reported under this source, whatever the
 // configured source name; that name appears inside the line.
 const char kEventSourceName[] = "Zephra";
+// The outputs as the failed-write diagnostics name them.
+const char kEventLogName[] = "Event Log";
+const char kLogFileName[] = "Log File";
 
 // What one queued record costs in memory, as counted against the backlog.
 std::size_t footprint(const InternalLogObj& record) {
@@ -146,36 +149,27 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
 void QueueMgr::processLogMsg(InternalLogObj& record) {
     switch (record.getTarget()) {
         case nsCLog::TARGET_SYSLOG:
-            writeToEventLog(record);
+            writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
             break;
         case nsCLog::TARGET_FILE:
-            writeToFile(record);
+            writeTo(fileAppender, logfileThreshold, kLogFileName, record);
             break;
         case nsCLog::TARGET_BOTH:
-            writeToEventLog(record);
-            writeToFile(record);
+            writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
+            writeTo(fileAppender, logfileThreshold, kLogFileName, record);
             break;
         default:
             break;  // no such output: dropped without a word
     }
 }
 
-void QueueMgr::writeToEventLog(InternalLogObj& record) {
-    if (!passes(record.getSeverity(), syslogThreshold)) return;
-    CLogAppender& appender = eventLogAppender;
+void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
+                       const char* outputName, InternalLogObj& record) {
+    if (!passes(record.getSeverity(), threshold)) return;
     if (appender.writeLog(record.getSeverity(), record.getMessage())) return;
     if (LogMgrLog* log = diagnostics())
-        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to Event Log",
-                   record.message.c_str());
-}
-
-void QueueMgr::writeToFile(InternalLogObj& record) {
-    if (!passes(record.getSeverity(), logfileThreshold)) return;
-    CLogAppender& appender = fileAppender;
-    if (appender.writeLog(record.getSeverity(), record.getMessage())) return;
-    if (LogMgrLog* log = diagnostics())
-        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to Log File",
-                   record.message.c_str());
+        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+                   record.message.c_str(), outputName);
 }
 
 void QueueMgr::flush() {

@@ -78,17 +78,6 @@ int countLinesContaining(const std::string& path, const std::string& text) {
 
 namespace testsupport {
 
-std::string runCommand(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 std::vector<std::string> journalMessagesContaining(const std::string& marker) {
     std::vector<std::string> messages;
     for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra")) {

@@ -50,7 +50,4 @@ namespace testsupport {
 // that contain the marker, oldest first.
 std::vector<std::string> journalMessagesContaining(const std::string& marker);
 
-// Runs a shell command and returns what it printed on standard output.
-std::string runCommand(const std::string& command);
-
 }  // namespace testsupport

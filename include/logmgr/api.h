@@ -5,6 +5,7 @@
 #include <string>
 
 #include "logmgr/export.h"
+#include "logmgr/statistics.h"
 
 // Level codes for logMessage and logDebugMessage.
 enum {

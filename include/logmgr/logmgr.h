@@ -16,4 +16,5 @@
 #include "logmgr/server_socket.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
+#include "logmgr/statistics.h"
 #include "logmgr/vocabulary.h"

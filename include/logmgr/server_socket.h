@@ -30,6 +30,9 @@ public:
     // Listens on 0.0.0.0 at the low 16 bits of `port`, with room for
     // MAX_CLIENT_CONNECTIONS connections waiting to be accepted.
     explicit ServerSocket(int port);
+    // As above, listening on one local IPv4 address only (network byte
+    // order; 0 means every interface).
+    ServerSocket(int port, unsigned int listenAddress);
     // Both take the listener and the client connections over from the
     // source, which is left closed: a shared listener would be closed twice.
     ServerSocket(const ServerSocket& source);
@@ -53,6 +56,8 @@ public:
     std::vector<ClientSocket> clients;
     mutable bool listening;
     int port;
+    // The local IPv4 address listened on, network byte order; 0 for all.
+    unsigned int listenAddress;
     // Connections served at once; MAX_CLIENT_CONNECTIONS unless lowered.
     int clientLimit;
 

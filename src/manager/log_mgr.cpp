@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "log/statistics.h"
 #include "manager/in_process_binding.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
@@ -36,6 +37,7 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
                std::string logFile, int maxBackupIndex, std::string source,
                bool enableLogMgrDebug)
     : LogMgr(DiagnosticsOnly{}, enableLogMgrDebug, logDir) {
+    logmgr::stats::reset();
     logMgrLog.debug("Enter: LogMgr(%s, %s, %s, %s, %d, %s, %s)", syslogThreshold.c_str(),
                     logfileThreshold.c_str(), logDir.c_str(), logFile.c_str(), maxBackupIndex,
                     source.c_str(), enableLogMgrDebug ? "true" : "false");
@@ -159,6 +161,8 @@ void LogMgr::shutdown() {
         // Writes what the socket thread queued after the queue thread's
         // final drain, then releases the locks.
         if (queueMgr) queueMgr->shutdown();
+        logMgrLog.debug("LogMgr::shutdown(): statistics: %s",
+                        LogMgrFormatStats(LogMgrGetStats()).c_str());
         delete queueMgr;
         queueMgr = nullptr;
         delete serverSocket;

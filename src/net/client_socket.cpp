@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
 #include "logmgr/socket_primitives.h"
 #include "net/connection_log_mgr.h"
@@ -158,6 +159,7 @@ ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
         const char* frame = receiveBuffer.data() + offset;
         net::LengthField field = net::readLengthField(frame);
         if (field.status != net::LENGTH_VALID) {
+            logmgr::stats::count(logmgr::stats::counters().framesRejected);
             if (log)
                 log->warn("ClientSocket::readData(): Invalid length field [%s] (%s), closing the client connection",
                           net::printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
@@ -201,7 +203,10 @@ bool ClientSocket::handleBody(const std::string& body) {
     }
     std::string text = body;
     InternalLogObj record;
-    if (convertToLogObj(text, record)) net::queueConnectionRecord(record);
+    if (convertToLogObj(text, record))
+        net::queueConnectionRecord(record);
+    else
+        logmgr::stats::count(logmgr::stats::counters().framesRejected);
     return true;
 }
 

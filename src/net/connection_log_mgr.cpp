@@ -1,5 +1,6 @@
 #include "net/connection_log_mgr.h"
 
+#include "log/statistics.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 
@@ -15,7 +16,10 @@ LogMgrLog* connectionDiagnostics() {
 
 void queueConnectionRecord(const InternalLogObj& record) {
     LogMgr* manager = connectionLogMgr.load();
-    if (manager && manager->queueMgr) manager->queueMgr->push(record);
+    if (manager && manager->queueMgr)
+        manager->queueMgr->push(record);
+    else
+        stats::count(stats::counters().discarded);
 }
 
 }  // namespace net

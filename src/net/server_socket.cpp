@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "log/statistics.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
@@ -49,15 +50,19 @@ ServerSocket::ServerSocket()
       clients(),
       listening(false),
       port(0),
+      listenAddress(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
       waker(),
       stoppedByManager(false),
       acceptPausedUntil(0),
       readsPaused(false) {}
 
-ServerSocket::ServerSocket(int port) : ServerSocket() {
+ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
+
+ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket() {
     logMgr = currentLogMgr.load();
     this->port = port;
+    this->listenAddress = listenAddress;
     waker = std::make_shared<platform::Waker>();
     openSocket();
     if (listenSocket == nsSocket::NO_SOCKET) {
@@ -87,6 +92,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     listenSocket = source.listenSocket;
     listening = source.listening;
     port = source.port;
+    listenAddress = source.listenAddress;
     clientLimit = source.clientLimit;
     waker = source.waker;
     stoppedByManager = source.stoppedByManager;
@@ -122,7 +128,9 @@ void ServerSocket::openSocket() {
     unsigned short tcpPort = static_cast<unsigned short>(port & 0xFFFF);
     // Accepting until "would block" needs a listener that never blocks.
     const char* failedStep = nullptr;
-    if (!platform::bindAnyInterface(fd, tcpPort))
+    bool bound = listenAddress == 0 ? platform::bindAnyInterface(fd, tcpPort)
+                                    : platform::bindToAddress(fd, listenAddress, tcpPort);
+    if (!bound)
         failedStep = "bind()";
     else if (!platform::listenOn(fd, kListenBacklog))
         failedStep = "listen()";
@@ -237,17 +245,20 @@ void ServerSocket::admitClient(int fd) {
     if (clients.size() >= static_cast<std::size_t>(std::max(clientLimit, 0))) {
         log.warn("ServerSocket::acceptC(): Limit of %d client connections reached, closed new client %d",
                  clientLimit, fd);
+        logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
         platform::closeSocketHandle(fd);
         return;
     }
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
         log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", fd);
+        logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
         platform::closeSocketHandle(fd);
         return;
     }
     if (!platform::setKeepAlive(fd)) log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", fd);
     clients.push_back(ClientSocket(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0));
+    logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
 
 bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {

@@ -34,6 +34,11 @@ bool resolveIPv4(const std::string& host, std::uint32_t& address);
 
 // Binds to every local interface (0.0.0.0) at the TCP port.
 bool bindAnyInterface(int fd, unsigned short port);
+// Binds to one local IPv4 address (network byte order) at the TCP port.
+bool bindToAddress(int fd, std::uint32_t address, unsigned short port);
+// Parses a dotted-quad IPv4 address ("127.0.0.1"), nothing else: no names,
+// no short or octal forms. The address comes out in network byte order.
+bool parseIPv4Address(const std::string& text, std::uint32_t& address);
 bool listenOn(int fd, int backlog);
 // The local TCP port the socket is bound to, or -1.
 int localPort(int fd);

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <utility>
 
+#include "log/statistics.h"
 #include "logmgr/log_mgr.h"
 #include "platform/clock.h"
 
@@ -74,10 +75,14 @@ bool QueueMgr::isValid() { return valid; }
 bool QueueMgr::queueMgrRunning() { return queueRunning.load(); }
 
 void QueueMgr::push(InternalLogObj record) {
-    if (!valid) return;  // no locks to take: the record is dropped
+    if (!valid) {  // no locks to take: the record is dropped
+        logmgr::stats::count(logmgr::stats::counters().discarded);
+        return;
+    }
     pthread_mutex_lock(&wakeMutex);
     pthread_mutex_lock(&queueMutex);
     unwrittenBytes.fetch_add(footprint(record));
+    logmgr::stats::count(logmgr::stats::counters().submitted);
     logQueue.push_back(std::move(record));
     const InternalLogObj& queued = logQueue.back();
     logMgr->logMgrLog.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
@@ -136,6 +141,7 @@ void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
     pthread_mutex_lock(&queueMutex);
     batch.swap(logQueue);
     pthread_mutex_unlock(&queueMutex);
+    logmgr::stats::noteQueueSize(batch.size());
 }
 
 void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
@@ -159,14 +165,22 @@ void QueueMgr::processLogMsg(InternalLogObj& record) {
             writeTo(fileAppender, logfileThreshold, kLogFileName, record);
             break;
         default:
-            break;  // no such output: dropped without a word
+            // No such output: dropped without a diagnostic line, but counted.
+            logmgr::stats::count(logmgr::stats::counters().discarded);
+            break;
     }
 }
 
 void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
                        const char* outputName, InternalLogObj& record) {
     if (!passes(record.getSeverity(), threshold)) return;
-    if (appender.writeLog(record.getSeverity(), record.getMessage())) return;
+    logmgr::stats::Counters& counters = logmgr::stats::counters();
+    const bool toFile = &appender == &fileAppender;
+    if (appender.writeLog(record.getSeverity(), record.getMessage())) {
+        logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
+        return;
+    }
+    logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
     if (LogMgrLog* log = diagnostics())
         log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
                    record.message.c_str(), outputName);

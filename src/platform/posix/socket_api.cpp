@@ -115,6 +115,18 @@ bool bindAnyInterface(int fd, unsigned short port) {
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
+bool bindToAddress(int fd, std::uint32_t address, unsigned short port) {
+    sockaddr_in sa = ipv4Address(address, port);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
+    in_addr parsed;
+    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;
+    address = parsed.s_addr;
+    return true;
+}
+
 bool listenOn(int fd, int backlog) { return ::listen(fd, backlog) == 0; }
 
 int localPort(int fd) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "logmgr/log_mgr.h"
+#include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "service_daemon.h"
 #include "support/test_support.h"
@@ -110,6 +111,45 @@ TEST(LogmgrdDaemon, StopSignalLosesNothing) {
         EXPECT_TRUE(finalisedCleanly(dir.path()));
         EXPECT_NE(service.banner().find("log service stopped"), std::string::npos);
     }
+}
+
+// The last "statistics:" line on logmgrd's standard error, empty when none.
+std::string lastStatistics(const std::string& err) {
+    std::string::size_type at = err.rfind("logmgrd: statistics: ");
+    if (at == std::string::npos) return std::string();
+    std::string::size_type end = err.find('\n', at);
+    return end == std::string::npos ? std::string() : err.substr(at, end - at) + " ";
+}
+
+// SIGUSR1 shows the counters while the service runs; they are shown again,
+// final, when it stops.
+TEST(LogmgrdDaemon, CountersOnRequestAndAtStop) {
+    TempDir dir;
+    ServiceDaemon service(dir.path());
+    ASSERT_TRUE(service.ready()) << service.banner();
+    writeFile(dir.file("input"), "one\ntwo\nthree\n");
+    ToolResult client = runTool({zplogPath(), "-p", std::to_string(service.port)}, dir.path(),
+                                Environment(), dir.file("input"));
+    ASSERT_EQ(client.status, 0) << client.err;
+    ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 3; }));
+
+    service.signal(SIGUSR1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !lastStatistics(service.banner()).empty(); }))
+        << service.banner();
+    std::string running = lastStatistics(service.banner());
+    EXPECT_NE(running.find(" submitted=3 "), std::string::npos) << running;
+    EXPECT_NE(running.find(" file.processed=3 "), std::string::npos) << running;
+    EXPECT_NE(running.find(" connections.accepted=1 "), std::string::npos) << running;
+
+    {
+        nsSocket::Socket bad("127.0.0.1", service.port);
+        ASSERT_TRUE(bad.write("no separators here"));
+    }
+    EXPECT_EQ(service.stop(SIGTERM), 0);
+    std::string final = lastStatistics(service.banner());
+    EXPECT_NE(final.find(" frames.rejected=1 "), std::string::npos) << service.banner();
+    EXPECT_NE(final.find(" file.processed=3 file.failed=0 "), std::string::npos) << final;
+    EXPECT_NE(final.find(" connections.accepted=2 "), std::string::npos) << final;
 }
 
 TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {

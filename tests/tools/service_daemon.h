@@ -23,6 +23,9 @@ public:
     std::string logFile;      // as the banner names it
     std::string banner() const { return process->err(); }
 
+    // Sends the signal without waiting for anything.
+    void signal(int number) { process->sendSignal(number); }
+
     // Sends the signal and returns the exit status (-1 when it did not end).
     int stop(int signal = SIGTERM);
 

@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
     else
         status = runCommand(options.command);
     LogMgrFini();
+    // Counted up to the last record written by the final drain.
+    printStatistics();
     if (daemonMode) std::fprintf(stderr, "logmgrd: log service stopped\n");
     return status;
 }

@@ -7,7 +7,11 @@
 
 namespace logmgrd {
 
-// Returns once SIGINT, SIGTERM or SIGHUP arrives.
+// Writes the service's counters to standard error as one line.
+void printStatistics();
+
+// Returns once SIGINT, SIGTERM or SIGHUP arrives; SIGUSR1 prints the
+// counters meanwhile.
 void runUntilStopSignal();
 
 // Runs the command and returns its exit status (127 or 126 when it cannot be

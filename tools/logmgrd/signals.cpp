@@ -13,7 +13,7 @@ namespace {
 sigset_t serviceSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&set, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1}) sigaddset(&set, signal);
     return set;
 }
 
@@ -40,5 +40,7 @@ SignalEvent waitForSignal() {
 bool isStopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
 bool isChildSignal(int signal) { return signal == SIGCHLD; }
+
+bool isStatisticsSignal(int signal) { return signal == SIGUSR1; }
 
 }  // namespace logmgrd

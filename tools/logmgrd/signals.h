@@ -13,7 +13,7 @@ struct SignalEvent {
     bool sentByProcess;
 };
 
-// Blocks SIGINT, SIGTERM, SIGHUP and SIGCHLD in the calling thread. Call it
+// Blocks SIGINT, SIGTERM, SIGHUP, SIGCHLD and SIGUSR1 in the calling thread. Call it
 // before any thread is started: threads inherit the mask.
 void blockServiceSignals();
 
@@ -25,5 +25,7 @@ SignalEvent waitForSignal();
 
 bool isStopSignal(int signal);
 bool isChildSignal(int signal);
+// SIGUSR1 asks for the service's counters on standard error.
+bool isStatisticsSignal(int signal);
 
 }  // namespace logmgrd

@@ -378,13 +378,52 @@ TEST_F(RollingFileTest, ExtremeRecordedCreationTimes) {
     }
 }
 
-// startTime is shared: a later instance keeps the value of an earlier one.
-TEST_F(RollingFileTest, LaterInstanceKeepsSharedStartTime) {
+// Each instance times its rollovers from the file it opened itself. The
+// shared startTime only mirrors the instance that set it last.
+TEST_F(RollingFileTest, EachInstanceTimesItsOwnFile) {
     auto first = makeAppender(1);
     testNow = kMarch2026 + 500;
     TempDir other;
     FileLogAppender second("Other", other.path(), "other.log", 1, kQueuePattern, testClock);
-    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026);
+    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026 + 500);
+
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(second.writeLog(SEVERITY_INFO, "second, not due"));
+    ASSERT_TRUE(first->writeLog(SEVERITY_INFO, "first, due"));
+    EXPECT_EQ(describe(other.file("other.log")), "second, not due");
+    EXPECT_EQ(describe(other.file("other.log.1")), "absent");
+    EXPECT_EQ(describe(live()), "first, due");
+}
+
+// A service started again (LogMgrFini, then LogMgrInit) days later, whose
+// live file was moved away or replaced in between, must not roll its new
+// file over at the first line: that would delete the oldest backup and
+// replace ".1" with a copy of a file only just begun.
+TEST_F(RollingFileTest, RestartedServiceKeepsItsBackups) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by a new file" : "moved away");
+        TempDir here;
+        std::string path = here.file("app.log");
+        testsupport::writeFile(path + ".1", "backup 1\n");
+        testsupport::writeFile(path + ".2", "backup 2\n");
+        FileLogAppender::startTime = 0;
+        testNow = kMarch2026;
+        {
+            FileLogAppender earlier("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+            ASSERT_TRUE(earlier.writeLog(SEVERITY_INFO, "earlier run"));
+        }
+        ASSERT_TRUE(logmgr::platform::renameFile(path, here.file("rotated")));
+        testNow = kMarch2026 + 2 * kDay;
+        if (replaced) {
+            testsupport::writeFile(path, "");
+            ASSERT_TRUE(logmgr::platform::writeCreationTime(path, testNow));
+        }
+        FileLogAppender later("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+        ASSERT_TRUE(later.writeLog(SEVERITY_INFO, "later run"));
+        EXPECT_EQ(describe(path), "later run");
+        EXPECT_EQ(describe(path + ".1"), "backup 1");
+        EXPECT_EQ(describe(path + ".2"), "backup 2");
+    }
 }
 
 // A file that could not be opened at construction is retried at each line,

@@ -425,8 +425,9 @@ TEST_F(RollingFileTest, HugeMaxBackupIndexShiftsOnlyTheBackupsOnDisk) {
     std::vector<std::string> files;
     for (int n : {0, 1, 2, 3, 4, 5, kMax - 1, kMax})
         files.push_back(describe(n ? backup(n) : live()));
+    const std::string movedToTheTop = "backup " + std::to_string(kMax - 1);
     EXPECT_EQ(files, (std::vector<std::string>{"trigger", "old", "backup 1", "backup 2", "absent",
-                                               "backup 4", "absent", "backup " + std::to_string(kMax - 1)}));
+                                               "backup 4", "absent", movedToTheTop}));
     EXPECT_EQ(describe(live() + ".03"), "not a backup");
 }
 

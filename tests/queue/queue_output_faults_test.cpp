@@ -1,6 +1,7 @@
 // Output faults while the queue runs: a full disk, a log directory removed
 // and unwritable, a journal daemon restarted. Each time the queue keeps
 // running, says what went wrong, counts what was lost and recovers.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -11,7 +12,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,21 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
 
 class LogMgr;
 class LogMgrLog;
+
+namespace logmgr {
+namespace platform {
+class AppendFile;
+}
+}  // namespace logmgr
 
 class LOGMGR_API FileLogAppender : public CLogAppender {
 public:
@@ -26,7 +33,10 @@ public:
 
     // Rolls over if due, then appends the rendered line and a newline in one
     // write. True once the line has been handed to the OS; false when the
-    // file cannot be opened or the write failed.
+    // file cannot be opened or the write failed. A live file removed or
+    // replaced from outside (a log rotator, "rm -rf log/") is noticed within
+    // a second of the appender's clock, or at the line after a failed write,
+    // and reopened at its path.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
     void mutexLock();
@@ -38,39 +48,63 @@ public:
     // rolls the file over (strictly later).
     static const long long ROLLOVER_PERIOD = 86400;
 
-    // Shared by every instance in the process: the moment the next rollover
-    // is measured from. 0 until the first instance sets it.
+    // The moment the next rollover is measured from, as last set by any
+    // instance; for hosts that watch it. 0 until the first instance sets it.
+    // Each instance decides from the creation time of the file it opened.
     static std::atomic<long long> startTime;
 
 private:
+    // Measures the next rollover from the live file's creation time (now
+    // when the file does not exist).
     void setStartTime();
+    void restartPeriodAt(long long seconds);
+    bool rolloverDue();
     bool rollover();
     void rolloverFiles();
+    // Backup numbers 1..maxBackupIndex present on disk, highest first.
+    std::vector<int> existingBackups() const;
+
+    // Reopens the live file if it is no longer the one at filePath.
+    void followLiveFilePath();
+    bool reopenLostLiveFile();
+    bool openAgain();
 
     // Rollover steps.
     bool backUpLiveFile();
     bool keepLiveFileAfterFailedCopy();
     bool replaceLiveFile();
-    // Opens the stream unbuffered (each line leaves in one write); stamps the
-    // creation time if the open created the file.
-    bool openStream(std::ios::openmode mode);
+    // Opens the live file for appending; stamps the creation time if the
+    // open created the file.
+    bool openStream();
     void closeStream();
     // Records the live file's creation time; kept in memory where the file
     // system refuses. False only when the file does not exist.
     bool stampCreationTime(long long seconds);
     LogMgrLog* diagnostics() const;
 
-    std::ofstream logStream;
+    std::unique_ptr<logmgr::platform::AppendFile> liveFile;
     pthread_mutex_t fileMutex;
+    std::string directory;
     std::string filePath;
     int maxBackupIndex;
 
     // The manager whose diagnostic log receives this appender's messages,
-    // taken from currentLogMgr at construction; null for none.
-    LogMgr* logMgr;
+    // that of currentLogMgr at construction; reads null once that manager
+    // is gone, or when there was none.
+    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
     // Creation time of the live file held here when the file system refused
     // to record it.
     bool creationTimeInMemory;
     long long creationTimeKept;
     bool refusalReported;
+    // Creation time of the live file this appender opened (or the time of
+    // its last failed rollover): the next rollover is measured from it.
+    long long periodStart;
+    // When the live file was last compared with its path; a failed write
+    // asks for the comparison at the next line.
+    long long lastPathCheck;
+    bool checkPathNext;
+    // Set once the live file was found gone: reopening then also creates
+    // the directory, as start-up does.
+    bool liveFileLost;
 };

@@ -15,7 +15,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "logmgr/event_log_appender.h"
@@ -80,6 +82,11 @@ public:
     std::size_t getBacklogLimit() const { return backlogLimit.load(); }
     void setBacklogLimit(std::size_t bytes) { backlogLimit.store(bytes); }
 
+    // When on, the moments the log file starts failing and works again are
+    // also told on standard error (they always go to the event log and the
+    // diagnostic log). Off by default; may be set while the queue runs.
+    void setAlertStderr(bool on) { alertStderr.store(on); }
+
     // Replaces the calendar clock from which each turn's deadline is
     // computed (nullptr restores the system clock). Call it before the queue
     // thread starts.
@@ -90,7 +97,6 @@ public:
     // the manager stops cannot set it again after the stopping flush().
     std::atomic<bool> queueRunning;
     bool valid;
-    LogMgr* logMgr;
     std::deque<InternalLogObj> logQueue;
     FileLogAppender fileAppender;
     CEventLogAppender eventLogAppender;
@@ -101,12 +107,22 @@ public:
     nsCLog::eSeverity logfileThreshold;
 
 private:
+    // The manager current at construction; reads null once it is gone.
+    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
     CLogAppender::ClockFn clock;
     std::atomic<std::size_t> unwrittenBytes;
     std::atomic<std::size_t> backlogLimit;
+    std::atomic<bool> alertStderr;
+    // Queue thread only: whether the last file write failed, and how many
+    // records the file has lost since writes started failing.
+    bool fileFailing;
+    std::uint64_t recordsLostToFile;
 
-    // The diagnostic log of the manager, or null when there is none.
+    // The diagnostic log of the manager, or null when there is none. With
+    // managerRunning(), the only way to the manager.
     LogMgrLog* diagnostics();
+    // False also once the manager is gone.
+    bool managerRunning();
     bool hasPending();
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
@@ -119,4 +135,8 @@ private:
     // Applies the output's threshold, writes, and reports a failed write.
     void writeTo(CLogAppender& appender, nsCLog::eSeverity threshold, const char* outputName,
                  InternalLogObj& record);
+    // Raises an alert when file writes start failing and when they work
+    // again, with the number of records lost in between.
+    void noteFileResult(bool written);
+    void raiseAlert(const std::string& text);
 };

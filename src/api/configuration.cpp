@@ -42,6 +42,7 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
     c.maxBackupIndex = backups.empty() ? 7 : leadingInteger(backups);
     c.source = valueOr(config, "source", "Zephra");
     c.enableLogMgrDebug = isTrueWord(valueOr(config, "enableLogMgrDebug", ""));
+    c.alertStderr = isTrueWord(valueOr(config, "alertStderr", ""));
     return c;
 }
 

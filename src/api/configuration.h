@@ -15,9 +15,11 @@ struct Configuration {
     int maxBackupIndex;
     std::string source;
     bool enableLogMgrDebug;
+    // Failures of the log file are also told on standard error.
+    bool alertStderr;
 };
 
-// The seven keys with their defaults; a missing or empty value takes the
+// The eight keys with their defaults; a missing or empty value takes the
 // default, other keys are ignored.
 Configuration readConfiguration(const std::map<std::string, std::string>& config,
                                 const std::string& baseDir);

@@ -5,6 +5,7 @@
 #include "api/configuration.h"
 #include "logmgr/api.h"
 #include "logmgr/log_mgr.h"
+#include "logmgr/queue_mgr.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -45,6 +46,7 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
     ownedLogMgr = new LogMgr(c.syslogThreshold, c.logfileThreshold, c.logDir, c.logFile,
                              c.maxBackupIndex, c.source, c.enableLogMgrDebug);
     if (ownedLogMgr->logMgrRunning()) {
+        ownedLogMgr->queueMgr->setAlertStderr(c.alertStderr);
         initialised = true;
         return true;
     }

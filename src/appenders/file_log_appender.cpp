@@ -1,9 +1,12 @@
 #include "logmgr/file_log_appender.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "logmgr/log_mgr.h"
+#include "manager/manager_link.h"
 #include "platform/file_system.h"
 
 namespace platform = logmgr::platform;
@@ -28,56 +31,85 @@ std::string backupPath(const std::string& filePath, int index) {
     return filePath + "." + std::to_string(index);
 }
 
-const std::ios::openmode kAppend = std::ios::out | std::ios::app;
+// The directory part of a path: up to its last separator ("." for none).
+std::string directoryOf(const std::string& path) {
+    std::string::size_type at = path.rfind(platform::kPathSeparator);
+    return at == std::string::npos ? std::string(".") : path.substr(0, at);
+}
+
+std::string nameOf(const std::string& path) {
+    std::string::size_type at = path.rfind(platform::kPathSeparator);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+// The number N of a backup suffix as the appender writes it: decimal, no
+// sign, no leading zero, 1..highest.
+bool parseBackupNumber(const std::string& suffix, int highest, int& number) {
+    if (suffix.empty() || suffix.size() > 10 || suffix[0] == '0') return false;
+    long long value = 0;
+    for (char c : suffix) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value > highest) return false;
+    number = static_cast<int>(value);
+    return true;
+}
 
 }  // namespace
 
 FileLogAppender::FileLogAppender(std::string source, std::string dir, std::string fileName,
                                  int maxBackupIndex, std::string pattern, ClockFn clockFn)
     : CLogAppender(std::move(source), std::move(pattern)),
-      logStream(),
+      liveFile(new platform::AppendFile()),
+      directory(dir),
       filePath(platform::joinPath(dir, fileName)),
       maxBackupIndex(maxBackupIndex),
-      logMgr(currentLogMgr.load()),
+      managerLink(logmgr::manager::linkToCurrent()),
       creationTimeInMemory(false),
       creationTimeKept(0),
-      refusalReported(false) {
+      refusalReported(false),
+      periodStart(0),
+      lastPathCheck(0),
+      checkPathNext(false),
+      liveFileLost(false) {
     setClock(clockFn);
     pthread_mutex_init(&fileMutex, nullptr);
     if (LogMgrLog* log = diagnostics())
         log->debug("FileLogAppender() - Pointer Initialization Successful");
-    if (!openStream(kAppend)) {
+    if (!openStream()) {
         if (LogMgrLog* log = diagnostics())
             log->error("FileLogAppender(): %s could not be created", filePath.c_str());
     }
-    if (startTime.load() == 0) setStartTime();
+    // From this instance's own file: a file left by an earlier run, or made
+    // afresh, has nothing to do with another instance's period.
+    setStartTime();
+    lastPathCheck = now();
 }
 
 FileLogAppender::~FileLogAppender() {
-    if (logStream.is_open()) {
+    if (liveFile->isOpen()) {
         MutexHold hold(fileMutex);
-        logStream.close();
+        liveFile->close();
     }
     pthread_mutex_destroy(&fileMutex);
 }
 
 bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) {
     MutexHold hold(fileMutex);
-    // now > startTime + period, arranged so that a recorded creation time
-    // near the end of the range cannot overflow.
-    if (now() - ROLLOVER_PERIOD > startTime.load()) {
+    if (rolloverDue()) {
         if (rollover()) {
             setStartTime();
         } else {
             // Try again a full period from now rather than on every line.
-            startTime.store(now());
+            restartPeriodAt(now());
             if (LogMgrLog* log = diagnostics())
                 log->warn("FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
                           message.c_str());
         }
     }
-    // Reopening appends: whatever the file still holds has not been backed up.
-    if (!logStream.is_open() && !openStream(kAppend)) {
+    followLiveFilePath();
+    if (!liveFile->isOpen() && !openAgain()) {
         if (LogMgrLog* log = diagnostics())
             log->error("FileAppender::writeLog(): %s could NOT be created", filePath.c_str());
         return false;
@@ -85,15 +117,50 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
     std::string line;
     if (!formatMessage(severity, std::move(message), line)) return false;
     line.push_back('\n');
-    // The stream is unbuffered: this is the write to the file, and its count
-    // says how much of the line got there.
-    const std::streamsize size = static_cast<std::streamsize>(line.size());
-    const std::streamsize written = logStream.rdbuf()->sputn(line.data(), size);
-    if (written == size) return true;
+    const std::size_t written = liveFile->append(line.data(), line.size());
+    if (written == line.size()) return true;
     // The line is lost (disk full, say); take back the part that reached the
     // file, so that the next line does not start glued to a fragment.
-    if (written > 0) platform::shrinkFile(filePath, written);
+    if (written > 0) liveFile->shrink(written);
+    // The file may have gone away underneath: look at the next line.
+    checkPathNext = true;
     return false;
+}
+
+// now > periodStart + period, arranged so that a recorded creation time near
+// the end of the range cannot overflow.
+bool FileLogAppender::rolloverDue() { return now() - ROLLOVER_PERIOD > periodStart; }
+
+// One stat of the path per second of the appender's clock at most, not one
+// per line.
+void FileLogAppender::followLiveFilePath() {
+    if (!liveFile->isOpen()) return;
+    const long long current = now();
+    if (!checkPathNext && current == lastPathCheck) return;
+    lastPathCheck = current;
+    checkPathNext = false;
+    if (liveFile->isAt(filePath)) return;
+    if (LogMgrLog* log = diagnostics())
+        log->warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",
+                  filePath.c_str());
+    closeStream();
+    liveFileLost = true;
+}
+
+// Opens the live file found closed. Appending: whatever the file holds by
+// now has not been backed up. The next rollover is measured from the file
+// actually opened.
+bool FileLogAppender::openAgain() {
+    if (liveFileLost && !platform::fileExists(directory)) platform::makeDirectory(directory);
+    const bool existed = platform::fileExists(filePath);
+    if (!openStream()) return false;
+    if (liveFileLost) {
+        liveFileLost = false;
+        // A file someone else put there: its own creation time counts.
+        if (existed) creationTimeInMemory = false;
+    }
+    setStartTime();
+    return true;
 }
 
 void FileLogAppender::mutexLock() { pthread_mutex_lock(&fileMutex); }
@@ -105,11 +172,16 @@ void FileLogAppender::setStartTime() {
     long long created = 0;
     bool exists = platform::fileExists(filePath);
     if (exists && creationTimeInMemory)
-        startTime.store(creationTimeKept);
+        restartPeriodAt(creationTimeKept);
     else if (platform::readCreationTime(filePath, created))
-        startTime.store(created);
+        restartPeriodAt(created);
     else
-        startTime.store(current);
+        restartPeriodAt(current);
+}
+
+void FileLogAppender::restartPeriodAt(long long seconds) {
+    periodStart = seconds;
+    startTime.store(seconds);
 }
 
 bool FileLogAppender::rollover() {
@@ -132,14 +204,14 @@ bool FileLogAppender::rollover() {
 
     bool result;
     if (platform::fileExists(filePath)) {
-        openStream(kAppend);
+        openStream();
         if (LogMgrLog* log = diagnostics())
             log->warn("FileAppender::rollover(): Deletion FAILED, file still exists");
         result = false;
     } else {
         result = replaceLiveFile();
     }
-    if (!logStream.is_open()) {
+    if (!liveFile->isOpen()) {
         if (LogMgrLog* log = diagnostics())
             log->warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
     }
@@ -173,7 +245,7 @@ bool FileLogAppender::backUpLiveFile() {
 // Deleting the live file now would lose lines that exist nowhere else, so it
 // stays and takes the next lines; the rollover counts as failed.
 bool FileLogAppender::keepLiveFileAfterFailedCopy() {
-    if (!openStream(kAppend)) {
+    if (!openStream()) {
         if (LogMgrLog* log = diagnostics())
             log->warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
     }
@@ -192,19 +264,25 @@ bool FileLogAppender::replaceLiveFile() {
     }
     // Appending to the file just created empty: every write goes to its end,
     // also after a failed line has been cut off again.
-    openStream(kAppend);
+    openStream();
     return result;
 }
 
+// Deletes the oldest backup and moves every other one up by one number,
+// highest first. Only the backups on disk are touched, so the cost follows
+// the files present, not maxBackupIndex.
 void FileLogAppender::rolloverFiles() {
-    std::string oldest = backupPath(filePath, maxBackupIndex);
-    if (platform::removeFile(oldest)) {
-        if (LogMgrLog* log = diagnostics())
-            log->debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s", oldest.c_str());
-    }
-    for (int i = maxBackupIndex - 1; i >= 1; --i) {
-        std::string from = backupPath(filePath, i);
-        std::string to = backupPath(filePath, i + 1);
+    for (int n : existingBackups()) {
+        std::string from = backupPath(filePath, n);
+        if (n == maxBackupIndex) {
+            if (platform::removeFile(from)) {
+                if (LogMgrLog* log = diagnostics())
+                    log->debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
+                               from.c_str());
+            }
+            continue;
+        }
+        std::string to = backupPath(filePath, n + 1);
         if (platform::renameFile(from, to)) {
             if (LogMgrLog* log = diagnostics())
                 log->debug("FileLogAppender::rolloverFiles(): Renamed %s to %s", from.c_str(),
@@ -213,22 +291,34 @@ void FileLogAppender::rolloverFiles() {
     }
 }
 
-bool FileLogAppender::openStream(std::ios::openmode mode) {
+std::vector<int> FileLogAppender::existingBackups() const {
+    std::vector<int> numbers;
+    std::vector<std::string> names;
+    if (platform::listDirectory(directoryOf(filePath), names)) {
+        const std::string prefix = nameOf(filePath) + ".";
+        for (const std::string& name : names) {
+            int number = 0;
+            if (name.compare(0, prefix.size(), prefix) == 0 &&
+                parseBackupNumber(name.substr(prefix.size()), maxBackupIndex, number))
+                numbers.push_back(number);
+        }
+    } else {
+        // An unreadable directory: the unbroken run from .1 up.
+        for (int n = 1; n <= maxBackupIndex && platform::fileExists(backupPath(filePath, n)); ++n)
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end(), std::greater<int>());
+    return numbers;
+}
+
+bool FileLogAppender::openStream() {
     bool existed = platform::fileExists(filePath);
-    // Unbuffered: each line leaves in one write and nothing of a failed
-    // write lingers in a buffer.
-    logStream.rdbuf()->pubsetbuf(nullptr, 0);
-    logStream.open(filePath, mode);
-    if (!logStream.is_open()) return false;
-    logStream.setf(std::ios::unitbuf);
+    if (!liveFile->open(filePath)) return false;
     if (!existed) stampCreationTime(now());
     return true;
 }
 
-void FileLogAppender::closeStream() {
-    logStream.close();
-    logStream.clear();
-}
+void FileLogAppender::closeStream() { liveFile->close(); }
 
 bool FileLogAppender::stampCreationTime(long long seconds) {
     if (platform::writeCreationTime(filePath, seconds)) {
@@ -248,4 +338,7 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
     return true;
 }
 
-LogMgrLog* FileLogAppender::diagnostics() const { return logMgr ? &logMgr->logMgrLog : nullptr; }
+LogMgrLog* FileLogAppender::diagnostics() const {
+    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
+    return manager ? &manager->logMgrLog : nullptr;
+}

@@ -4,6 +4,7 @@
 
 #include "log/statistics.h"
 #include "manager/in_process_binding.h"
+#include "manager/manager_link.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
@@ -138,6 +139,7 @@ LogMgr::~LogMgr() {
     logmgr::manager::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
+    logmgr::manager::retire(this);
 }
 
 bool LogMgr::logMgrRunning() { return running.load(); }

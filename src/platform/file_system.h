@@ -1,7 +1,10 @@
 // File system operations the library needs, behind one interface.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace logmgr {
 namespace platform {
@@ -23,8 +26,6 @@ bool removeFile(const std::string& path);
 bool renameFile(const std::string& from, const std::string& to);
 // Creates the file empty, replacing any file of that name.
 bool createEmptyFile(const std::string& path);
-// Cuts the last `bytes` bytes off the end of the file.
-bool shrinkFile(const std::string& path, long long bytes);
 
 // The file's creation time in seconds since the epoch: the value the library
 // recorded with writeCreationTime if there is one, else what the file system
@@ -34,6 +35,36 @@ bool readCreationTime(const std::string& path, long long& seconds);
 // Records the creation time with the file; false when the file system
 // refuses (the caller then keeps the value itself).
 bool writeCreationTime(const std::string& path, long long seconds);
+
+// The names of the entries of a directory ("." and ".." left out); false
+// when it cannot be read.
+bool listDirectory(const std::string& directory, std::vector<std::string>& names);
+
+// A file held open for appending: every write lands at its current end, also
+// when someone else has cut or extended it.
+class AppendFile {
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile&) = delete;
+    AppendFile& operator=(const AppendFile&) = delete;
+
+    // Opens the file, creating it if absent; closes any file held before.
+    bool open(const std::string& path);
+    bool isOpen() const { return handle >= 0; }
+    void close();
+    // Writes the whole buffer unless the file system refuses; the number of
+    // bytes that reached the file.
+    std::size_t append(const char* data, std::size_t size);
+    // Cuts the last `bytes` bytes off the end of the file held open.
+    bool shrink(std::size_t bytes);
+    // True when `path` still names the file held open (not removed, renamed
+    // away or replaced since it was opened).
+    bool isAt(const std::string& path) const;
+
+private:
+    std::intptr_t handle = -1;
+};
 
 // The calling thread's last OS error number.
 int lastErrorNumber();

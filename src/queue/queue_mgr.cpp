@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "log/statistics.h"
 #include "logmgr/log_mgr.h"
+#include "manager/manager_link.h"
 #include "platform/clock.h"
 
 namespace {
@@ -34,7 +36,6 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
                    std::string logDir, std::string logFile, int maxBackupIndex, std::string source)
     : queueRunning(false),
       valid(false),
-      logMgr(nullptr),
       logQueue(),
       fileAppender(source, logDir, logFile, maxBackupIndex, kLinePattern),
       eventLogAppender(source, kEventSourceName, kLinePattern),
@@ -43,13 +44,16 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       wakeCond(),
       syslogThreshold(syslogThreshold),
       logfileThreshold(logfileThreshold),
+      managerLink(logmgr::manager::linkToCurrent()),
       clock(nullptr),
       unwrittenBytes(0),
-      backlogLimit(MAX_BACKLOG_BYTES) {
-    LogMgr* current = currentLogMgr.load();
-    if (!current) return;  // unusable; its owner does not start it
-    logMgr = current;
-    logMgr->logMgrLog.debug("QueueMgr() - Pointer Initialization Successful");
+      backlogLimit(MAX_BACKLOG_BYTES),
+      alertStderr(false),
+      fileFailing(false),
+      recordsLostToFile(0) {
+    LogMgrLog* log = diagnostics();
+    if (!log) return;  // no manager: unusable; its owner does not start it
+    log->debug("QueueMgr() - Pointer Initialization Successful");
     if (pthread_mutex_init(&queueMutex, nullptr) != 0) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
@@ -85,8 +89,9 @@ void QueueMgr::push(InternalLogObj record) {
     logmgr::stats::count(logmgr::stats::counters().submitted);
     logQueue.push_back(std::move(record));
     const InternalLogObj& queued = logQueue.back();
-    logMgr->logMgrLog.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
-                            static_cast<int>(queued.target), queued.message.c_str());
+    if (LogMgrLog* log = diagnostics())
+        log->debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+                   static_cast<int>(queued.target), queued.message.c_str());
     pthread_mutex_unlock(&queueMutex);
     pthread_cond_signal(&wakeCond);
     pthread_mutex_unlock(&wakeMutex);
@@ -95,10 +100,11 @@ void QueueMgr::push(InternalLogObj record) {
 void QueueMgr::runQueueMgr() {
     if (!valid) return;
     std::deque<InternalLogObj> batch;
-    while (logMgr->logMgrRunning()) {
+    while (managerRunning()) {
         if (waitAndTake(batch)) writeAll(batch);
     }
-    logMgr->logMgrLog.debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
+    if (LogMgrLog* log = diagnostics())
+        log->debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
     // Everything pushed before this point is written; a later push is left
     // for shutdown().
     takeAll(batch);
@@ -115,17 +121,19 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     // Set under wakeMutex, as flush() clears it, and only while the manager
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
-    if (logMgr->logMgrRunning()) queueRunning.store(true);
+    if (managerRunning()) queueRunning.store(true);
     // Producers and flush() signal while holding wakeMutex, so testing here
     // before each wait cannot miss one that came while we were writing.
     int rc = 0;
-    while (rc == 0 && logMgr->logMgrRunning() && !hasPending())
+    while (rc == 0 && managerRunning() && !hasPending())
         rc = pthread_cond_timedwait(&wakeCond, &wakeMutex, &deadline);
     const bool failed = rc != 0 && rc != ETIMEDOUT;
-    if (failed)
-        logMgr->logMgrLog.warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
-    else
+    if (failed) {
+        if (LogMgrLog* log = diagnostics())
+            log->warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+    } else {
         takeAll(batch);
+    }
     pthread_mutex_unlock(&wakeMutex);
     return !failed;
 }
@@ -176,14 +184,48 @@ void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
     if (!passes(record.getSeverity(), threshold)) return;
     logmgr::stats::Counters& counters = logmgr::stats::counters();
     const bool toFile = &appender == &fileAppender;
-    if (appender.writeLog(record.getSeverity(), record.getMessage())) {
+    const bool written = appender.writeLog(record.getSeverity(), record.getMessage());
+    if (written) {
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
+    } else {
+        logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
+        if (LogMgrLog* log = diagnostics())
+            log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+                       record.message.c_str(), outputName);
+    }
+    if (toFile) noteFileResult(written);
+}
+
+// A failing log file (a full disk, a lost directory) would otherwise go
+// unnoticed while every client is acknowledged: it is told where an operator
+// looks, once when it starts and once when it ends.
+void QueueMgr::noteFileResult(bool written) {
+    const std::string& path = fileAppender.getFilePath();
+    if (!written) {
+        ++recordsLostToFile;
+        if (fileFailing) return;
+        fileFailing = true;
+        raiseAlert("Log file " + path + " cannot be written; records are being lost");
         return;
     }
-    logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-    if (LogMgrLog* log = diagnostics())
-        log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
-                   record.message.c_str(), outputName);
+    if (!fileFailing) return;
+    const std::uint64_t lost = recordsLostToFile;
+    fileFailing = false;
+    recordsLostToFile = 0;
+    raiseAlert("Log file " + path + " is written again; " + std::to_string(lost) +
+               (lost == 1 ? " record was lost" : " records were lost"));
+}
+
+void QueueMgr::raiseAlert(const std::string& text) {
+    LogMgrLog* log = diagnostics();
+    if (log) log->warn("QueueMgr::raiseAlert() - %s", text.c_str());
+    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text) && log)
+        log->error("QueueMgr::raiseAlert() - the event log did not take the alert");
+    if (alertStderr.load()) {
+        const std::string line = "logmgr: " + text + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
 }
 
 void QueueMgr::flush() {
@@ -236,4 +278,12 @@ std::string QueueMgr::returnlogThresholdLevel() {
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 
-LogMgrLog* QueueMgr::diagnostics() { return logMgr ? &logMgr->logMgrLog : nullptr; }
+LogMgrLog* QueueMgr::diagnostics() {
+    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
+    return manager ? &manager->logMgrLog : nullptr;
+}
+
+bool QueueMgr::managerRunning() {
+    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
+    return manager && manager->logMgrRunning();
+}

@@ -14,6 +14,7 @@ TEST(Configuration, EmptyMapGivesTheDefaults) {
     EXPECT_EQ(c.maxBackupIndex, 7);
     EXPECT_EQ(c.source, "Zephra");
     EXPECT_FALSE(c.enableLogMgrDebug);
+    EXPECT_FALSE(c.alertStderr);
     // The separator is always inserted.
     EXPECT_EQ(readConfiguration({}, "/base/").logDir, "/base//log");
 }
@@ -64,7 +65,9 @@ TEST(Configuration, DiagnosticSwitchIsOnOnlyForThreeSpellings) {
         bool on;
     } cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"tRUE", false},
                  {"yes", false}, {"1", false},   {"true ", false}, {"false", false}};
-    for (const Case& k : cases)
+    for (const Case& k : cases) {
         EXPECT_EQ(readConfiguration({{"enableLogMgrDebug", k.text}}, "/b").enableLogMgrDebug, k.on)
             << k.text;
+        EXPECT_EQ(readConfiguration({{"alertStderr", k.text}}, "/b").alertStderr, k.on) << k.text;
+    }
 }

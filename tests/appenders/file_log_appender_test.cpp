@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -378,13 +380,151 @@ TEST_F(RollingFileTest, ExtremeRecordedCreationTimes) {
     }
 }
 
-// startTime is shared: a later instance keeps the value of an earlier one.
-TEST_F(RollingFileTest, LaterInstanceKeepsSharedStartTime) {
+// Each instance times its rollovers from the file it opened itself. The
+// shared startTime only mirrors the instance that set it last.
+TEST_F(RollingFileTest, EachInstanceTimesItsOwnFile) {
     auto first = makeAppender(1);
     testNow = kMarch2026 + 500;
     TempDir other;
     FileLogAppender second("Other", other.path(), "other.log", 1, kQueuePattern, testClock);
-    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026);
+    EXPECT_EQ(FileLogAppender::startTime.load(), kMarch2026 + 500);
+
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(second.writeLog(SEVERITY_INFO, "second, not due"));
+    ASSERT_TRUE(first->writeLog(SEVERITY_INFO, "first, due"));
+    EXPECT_EQ(describe(other.file("other.log")), "second, not due");
+    EXPECT_EQ(describe(other.file("other.log.1")), "absent");
+    EXPECT_EQ(describe(live()), "first, due");
+}
+
+// Only the backups on disk are shifted, so a maxBackupIndex of INT_MAX (what
+// "9999999999" reads as) costs what the directory holds instead of two
+// billion renames. Names, order and gaps come out as with a small index: the
+// oldest (INT_MAX) is deleted, every other backup moves up by one, and names
+// the appender never writes are left alone.
+TEST_F(RollingFileTest, HugeMaxBackupIndexShiftsOnlyTheBackupsOnDisk) {
+    manager.reset();  // the shifting thread must not outlive a manager
+    const int kMax = std::numeric_limits<int>::max();
+    for (int n : {1, 2, 4, kMax - 1, kMax})
+        testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
+    testsupport::writeFile(live() + ".03", "not a backup\n");
+    auto appender = std::shared_ptr<FileLogAppender>(makeAppender(kMax));
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+
+    testNow = kMarch2026 + kDay + 1;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    // Detached: should the rollover stall, the test fails at the deadline
+    // instead of hanging.
+    std::thread([appender, done] {
+        appender->writeLog(SEVERITY_INFO, "trigger");
+        done->store(true);
+    }).detach();
+    ASSERT_TRUE(testsupport::waitFor([&] { return done->load(); }, std::chrono::seconds(60)))
+        << "the rollover did not finish";
+
+    std::vector<std::string> files;
+    for (int n : {0, 1, 2, 3, 4, 5, kMax - 1, kMax})
+        files.push_back(describe(n ? backup(n) : live()));
+    const std::string movedToTheTop = "backup " + std::to_string(kMax - 1);
+    EXPECT_EQ(files, (std::vector<std::string>{"trigger", "old", "backup 1", "backup 2", "absent",
+                                               "backup 4", "absent", movedToTheTop}));
+    EXPECT_EQ(describe(live() + ".03"), "not a backup");
+}
+
+// A live file removed or moved away from outside (rm -rf log/, a log
+// rotator) is noticed within a second of the appender's clock, not at each
+// line, and reopened at its path; the diagnostic log says so.
+TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
+    struct Case {
+        const char* how;
+        std::function<void(const std::string& directory, const std::string& path)> lose;
+    } cases[] = {
+        {"file removed", [](const std::string&, const std::string& path) {
+             ASSERT_TRUE(logmgr::platform::removeFile(path));
+         }},
+        {"directory removed", [](const std::string& directory, const std::string&) {
+             ASSERT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0);
+         }},
+        {"moved away and replaced", [](const std::string& directory, const std::string& path) {
+             ASSERT_TRUE(logmgr::platform::renameFile(path, directory + "/rotated"));
+             testsupport::writeFile(path, "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir diag;
+        manager.reset();
+        manager.reset(new LogMgr(LogMgr::DiagnosticsOnly{}, true, diag.path()));
+        TempDir here;
+        std::string directory = here.file("log");
+        std::string path = directory + "/app.log";
+        ASSERT_TRUE(logmgr::platform::makeDirectory(directory));
+        testNow = kMarch2026;
+        FileLogAppender appender("Billing", directory, "app.log", 1, kQueuePattern, testClock);
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "before"));
+
+        c.lose(directory, path);
+        // Within the same second the loss goes unnoticed: no stat per line.
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "same second"));
+        EXPECT_NE(describe(path), "same second");
+
+        testNow = kMarch2026 + 1;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "after"));
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "and on"));
+        EXPECT_EQ(describe(path), "after,and on");
+        EXPECT_EQ(testsupport::countLinesContaining(
+                      diag.file("ZPLogMgrDebug.log"),
+                      "LogMgr:WARN FileLogAppender::writeLog(): " + path +
+                          " was removed or replaced; reopening it"),
+                  1);
+        // The new file starts a new period: no rollover a day after the old one.
+        testNow = kMarch2026 + kDay + 1;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "next day"));
+        EXPECT_EQ(describe(path + ".1"), "absent");
+    }
+}
+
+// A host-built appender that outlives its manager writes on, and no longer
+// reaches the freed manager (ASan: heap-use-after-free before).
+TEST_F(RollingFileTest, OutlivesItsManager) {
+    auto appender = makeAppender(1);
+    manager.reset();
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "rolled"));
+    EXPECT_EQ(describe(live()), "rolled");
+    EXPECT_EQ(describe(backup(1)), "first");
+}
+
+// A service started again (LogMgrFini, then LogMgrInit) days later, whose
+// live file was moved away or replaced in between, must not roll its new
+// file over at the first line: that would delete the oldest backup and
+// replace ".1" with a copy of a file only just begun.
+TEST_F(RollingFileTest, RestartedServiceKeepsItsBackups) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by a new file" : "moved away");
+        TempDir here;
+        std::string path = here.file("app.log");
+        testsupport::writeFile(path + ".1", "backup 1\n");
+        testsupport::writeFile(path + ".2", "backup 2\n");
+        FileLogAppender::startTime = 0;
+        testNow = kMarch2026;
+        {
+            FileLogAppender earlier("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+            ASSERT_TRUE(earlier.writeLog(SEVERITY_INFO, "earlier run"));
+        }
+        ASSERT_TRUE(logmgr::platform::renameFile(path, here.file("rotated")));
+        testNow = kMarch2026 + 2 * kDay;
+        if (replaced) {
+            testsupport::writeFile(path, "");
+            ASSERT_TRUE(logmgr::platform::writeCreationTime(path, testNow));
+        }
+        FileLogAppender later("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
+        ASSERT_TRUE(later.writeLog(SEVERITY_INFO, "later run"));
+        EXPECT_EQ(describe(path), "later run");
+        EXPECT_EQ(describe(path + ".1"), "backup 1");
+        EXPECT_EQ(describe(path + ".2"), "backup 2");
+    }
 }
 
 // A file that could not be opened at construction is retried at each line,

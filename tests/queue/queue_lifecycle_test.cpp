@@ -238,3 +238,17 @@ TEST(QueueLifecycle, ShutdownWritesRecordsPushedAfterTheFinalDrain) {
     h.queue.reset();
     EXPECT_EQ(h.fileMessages(), (std::vector<std::string>{"before stop", "late one", "late two"}));
 }
+
+// A host-built queue manager that outlives its manager no longer reaches it
+// (ASan: heap-use-after-free before): its loop ends at once, and what is
+// pushed is still written.
+TEST(QueueLifecycle, OutlivesItsManager) {
+    QueueHarness h;
+    h.build(200, 100);
+    h.mgr.reset();
+    h.queue->push(record(900, 200, "after the manager"));
+    h.queue->runQueueMgr();
+    h.queue->flush();
+    h.queue->shutdown();
+    EXPECT_EQ(h.fileMessages(), std::vector<std::string>{"after the manager"});
+}

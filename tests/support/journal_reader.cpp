@@ -79,8 +79,9 @@ bool journalRunning() {
     return ok;
 }
 
-std::vector<Entry> readEntries(const std::string& field, const std::string& value) {
-    std::string command = std::string("journalctl -D ") + kJournalDirectory +
+std::vector<Entry> readEntries(const std::string& field, const std::string& value,
+                               const std::string& directory) {
+    std::string command = "journalctl -D " + quoted(directory) +
                           " -o export --no-pager " + quoted(field + "=" + value) + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {};
@@ -93,10 +94,10 @@ std::vector<Entry> readEntries(const std::string& field, const std::string& valu
 }
 
 std::vector<Entry> waitForEntries(const std::string& field, const std::string& value,
-                                  size_t count) {
+                                  size_t count, const std::string& directory) {
     std::vector<Entry> entries;
     testsupport::waitFor([&] {
-        entries = readEntries(field, value);
+        entries = readEntries(field, value, directory);
         return entries.size() >= count;
     });
     return entries;

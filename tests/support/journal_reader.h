@@ -17,12 +17,15 @@ extern const char kJournalDirectory[];
 bool journalRunning();
 
 // Every entry matching FIELD=VALUE, oldest first, with all fields exactly as
-// stored (values holding newlines or binary bytes included).
-std::vector<Entry> readEntries(const std::string& field, const std::string& value);
+// stored (values holding newlines or binary bytes included). `directory`
+// names another journal's files (a journald of its own namespace).
+std::vector<Entry> readEntries(const std::string& field, const std::string& value,
+                               const std::string& directory = kJournalDirectory);
 
 // Polls the journal until at least `count` entries match, within the deadline.
 std::vector<Entry> waitForEntries(const std::string& field, const std::string& value,
-                                  size_t count);
+                                  size_t count,
+                                  const std::string& directory = kJournalDirectory);
 
 // A SYSLOG_IDENTIFIER no earlier run has used.
 std::string uniqueIdentifier(const std::string& tag);

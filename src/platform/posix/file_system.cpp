@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,14 +72,58 @@ bool createEmptyFile(const std::string& path) {
     return ::close(fd) == 0;
 }
 
-bool shrinkFile(const std::string& path, long long bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+bool listDirectory(const std::string& directory, std::vector<std::string>& names) {
+    DIR* stream = ::opendir(directory.c_str());
+    if (!stream) return false;
+    while (const dirent* entry = ::readdir(stream)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(stream);
+    return true;
+}
+
+AppendFile::~AppendFile() { close(); }
+
+bool AppendFile::open(const std::string& path) {
+    close();
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    handle = fd;
+    return true;
+}
+
+void AppendFile::close() {
+    if (handle < 0) return;
+    ::close(static_cast<int>(handle));
+    handle = -1;
+}
+
+std::size_t AppendFile::append(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size && handle >= 0) {
+        ssize_t n = ::write(static_cast<int>(handle), data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool AppendFile::shrink(std::size_t bytes) {
+    if (handle < 0) return false;
+    int fd = static_cast<int>(handle);
     struct stat status;
-    bool ok = ::fstat(fd, &status) == 0 && bytes >= 0 && bytes <= status.st_size;
-    if (ok) ok = ::ftruncate(fd, status.st_size - static_cast<off_t>(bytes)) == 0;
-    ::close(fd);
-    return ok;
+    if (::fstat(fd, &status) != 0 || static_cast<off_t>(bytes) > status.st_size) return false;
+    return ::ftruncate(fd, status.st_size - static_cast<off_t>(bytes)) == 0;
+}
+
+bool AppendFile::isAt(const std::string& path) const {
+    struct stat held;
+    struct stat named;
+    if (handle < 0 || ::fstat(static_cast<int>(handle), &held) != 0) return false;
+    if (::stat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 int lastErrorNumber() { return errno; }

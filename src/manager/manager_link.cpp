@@ -1,0 +1,44 @@
+#include "manager/manager_link.h"
+
+#include <map>
+#include <mutex>
+
+#include "logmgr/log_mgr.h"
+
+namespace logmgr {
+namespace manager {
+
+namespace {
+
+using LinkTable = std::map<LogMgr*, std::shared_ptr<std::atomic<LogMgr*>>>;
+
+// One entry per manager that has handed out a link and still exists;
+// usually just the running one. Never freed, so a manager destroyed during
+// the process's exit still finds it.
+std::mutex linksMutex;
+LinkTable& links() {
+    static LinkTable* table = new LinkTable();
+    return *table;
+}
+
+}  // namespace
+
+ManagerLink linkToCurrent() {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    LogMgr* current = currentLogMgr.load();
+    if (!current) return ManagerLink();
+    std::shared_ptr<std::atomic<LogMgr*>>& link = links()[current];
+    if (!link) link = std::make_shared<std::atomic<LogMgr*>>(current);
+    return link;
+}
+
+void retire(LogMgr* manager) {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    auto entry = links().find(manager);
+    if (entry == links().end()) return;
+    entry->second->store(nullptr);
+    links().erase(entry);
+}
+
+}  // namespace manager
+}  // namespace logmgr

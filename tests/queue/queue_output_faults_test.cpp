@@ -1,0 +1,331 @@
+// Output faults while the queue runs: a full disk, a log directory removed
+// and unwritable, a journal daemon restarted. Each time the queue keeps
+// running, says what went wrong, counts what was lost and recovers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "log/statistics.h"
+#include "platform/file_system.h"
+#include "queue_harness.h"
+#include "support/journal_reader.h"
+
+extern char** environ;
+
+using namespace queuetest;
+using logmgr::stats::counters;
+using testsupport::waitFor;
+
+namespace {
+
+// A small tmpfs mounted over a directory for the test's lifetime.
+class TmpfsMount {
+public:
+    TmpfsMount(std::string path, const char* options) : path(std::move(path)) {
+        mounted = ::mount("tmpfs", this->path.c_str(), "tmpfs", 0, options) == 0;
+        error = mounted ? 0 : errno;
+    }
+    ~TmpfsMount() {
+        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    bool mounted;
+    int error;
+
+private:
+    std::string path;
+};
+
+// Writes into `path` until the file system has no room left.
+bool fillUp(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::vector<char> block(64 * 1024, 'f');
+    ssize_t n;
+    do {
+        n = ::write(fd, block.data(), block.size());
+    } while (n > 0);
+    const bool full = errno == ENOSPC;
+    ::close(fd);
+    return full;
+}
+
+// Sets or clears the immutable attribute (what "chattr +i" does; it stops
+// root too); false where the file system does not allow it.
+bool setImmutable(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// A systemd-journald of its own namespace, so stopping it disturbs nobody
+// else's journal.
+class PrivateJournald {
+public:
+    PrivateJournald() : space("logmgrtest" + std::to_string(::getpid())) {}
+    ~PrivateJournald() {
+        stop();
+        std::system(("rm -rf /run/systemd/journal." + space + " " + storage()).c_str());
+    }
+    PrivateJournald(const PrivateJournald&) = delete;
+    PrivateJournald& operator=(const PrivateJournald&) = delete;
+
+    bool start() {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        std::string program = "/lib/systemd/systemd-journald";
+        char* argv[] = {&program[0], &space[0], nullptr};
+        int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid = -1;
+            return false;
+        }
+        return waitFor([this] { return accepting(); });
+    }
+    void stop() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    std::string socket() const { return "/run/systemd/journal." + space + "/socket"; }
+
+    // Where this journald keeps its files: "<machine id>.<namespace>" under
+    // /var/log/journal when that exists, else under /run/log/journal.
+    std::string storage() const {
+        std::string found = "/run/log/journal/none." + space;
+        const std::string suffix = "." + space;
+        for (const char* root : {"/run/log/journal", "/var/log/journal"}) {
+            DIR* dir = ::opendir(root);
+            if (!dir) continue;
+            while (const dirent* entry = ::readdir(dir)) {
+                std::string name = entry->d_name;
+                if (name.size() > suffix.size() &&
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                    found = std::string(root) + "/" + name;
+            }
+            ::closedir(dir);
+        }
+        return found;
+    }
+
+    std::vector<std::string> messages() const {
+        std::vector<std::string> texts;
+        for (const journaltest::Entry& entry :
+             journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra", storage()))
+            texts.push_back(entry.at("MESSAGE"));
+        return texts;
+    }
+
+private:
+    bool accepting() const {
+        int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket().c_str(), sizeof address.sun_path - 1);
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    std::string space;
+    pid_t pid = -1;
+};
+
+// The service's alerts about this log file in the system journal.
+std::vector<std::string> alertsAbout(const std::string& logPath, size_t count) {
+    std::vector<std::string> alerts;
+    waitFor([&] {
+        alerts = testsupport::journalMessagesContaining("Log file " + logPath + " ");
+        return alerts.size() >= count;
+    });
+    return alerts;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+// With the disk full, records are lost, not acknowledged into nothing: the
+// counters count them, the journal hears when it starts and when it ends
+// (with the number lost), and once there is room again the next lines arrive
+// whole, with no fragment of a lost one glued to them.
+TEST(OutputFaults, FullDiskIsReportedAndLinesStayWhole) {
+    ASSERT_TRUE(journaltest::journalRunning()) << "scripts/journald.sh start";
+    QueueHarness h;
+    const std::string disk = h.dir.file("disk");
+    ASSERT_TRUE(logmgr::platform::makeDirectory(disk));
+    TmpfsMount tmpfs(disk, "size=256k");
+    if (!tmpfs.mounted) GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(tmpfs.error);
+    h.build(200, 100, true, disk);
+    const std::string logPath = disk + "/" + QueueHarness::kLogFile;
+    h.queue->setAlertStderr(true);
+    testing::internal::CaptureStderr();
+    h.startThread();
+    auto& c = counters();
+    const std::uint64_t failedBefore = c.fileFailed.load();
+
+    h.queue->push(record(900, 200, "before the disk filled"));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readLines(logPath).size() == 1; }));
+    ASSERT_TRUE(fillUp(disk + "/filler"));
+    // Longer than what is left of the file's last page, so the first one
+    // also fails midway.
+    const std::string filling(6000, 'x');
+    for (int i = 0; i < 5; ++i) h.queue->push(record(900, 200, "lost " + filling));
+    ASSERT_TRUE(waitFor([&] { return c.fileFailed.load() - failedBefore == 5; }));
+    EXPECT_TRUE(h.queue->queueMgrRunning());
+
+    ASSERT_TRUE(logmgr::platform::removeFile(disk + "/filler"));
+    for (int i = 0; i < 3; ++i) h.queue->push(record(900, 200, "after " + std::to_string(i)));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readLines(logPath).size() == 4; }));
+    h.stopThread();
+    const std::string toldOnStderr = testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> messages;
+    for (const std::string& line : testsupport::readLines(logPath))
+        messages.push_back(testsupport::messageOf(line));
+    EXPECT_EQ(messages, (std::vector<std::string>{"before the disk filled", "after 0", "after 1",
+                                                  "after 2"}));
+    EXPECT_EQ(c.fileFailed.load() - failedBefore, 5u);
+
+    std::vector<std::string> alerts = alertsAbout(logPath, 2);
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_TRUE(endsWith(alerts[0], "| ERROR   | Log file " + logPath +
+                                         " cannot be written; records are being lost"))
+        << alerts[0];
+    EXPECT_TRUE(endsWith(alerts[1], "| ERROR   | Log file " + logPath +
+                                         " is written again; 5 records were lost"))
+        << alerts[1];
+    EXPECT_EQ(toldOnStderr, "logmgr: Log file " + logPath +
+                                " cannot be written; records are being lost\n"
+                                "logmgr: Log file " + logPath +
+                                " is written again; 5 records were lost\n");
+    EXPECT_EQ(countContaining(h.diagLines(), "Failed to write [lost x"), 5);
+    EXPECT_EQ(countContaining(h.diagLines(), "LogMgr:WARN QueueMgr::raiseAlert() - Log file"), 2);
+}
+
+// The log directory removed while the service runs, and its parent made
+// unwritable: the loss is noticed, each record that cannot be written is
+// counted and reported; once the parent is writable again the directory
+// and the file are made anew and take the next records.
+TEST(OutputFaults, RemovedLogDirectoryIsRecreated) {
+    QueueHarness h;
+    const std::string parent = h.dir.file("parent");
+    const std::string logDir = parent + "/log";
+    const std::string logPath = logDir + "/" + QueueHarness::kLogFile;
+    ASSERT_TRUE(logmgr::platform::makeDirectory(parent));
+    ASSERT_TRUE(logmgr::platform::makeDirectory(logDir));
+    h.build(200, 100, true, logDir);
+    h.startThread();
+    auto& c = counters();
+    const std::uint64_t failedBefore = c.fileFailed.load();
+    h.queue->push(record(900, 200, "before"));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readLines(logPath).size() == 1; }));
+
+    ASSERT_EQ(std::system(("rm -rf '" + logDir + "'").c_str()), 0);
+    if (!setImmutable(parent, true)) GTEST_SKIP() << "the immutable attribute is not available";
+    struct Restore {
+        std::string path;
+        ~Restore() { setImmutable(path, false); }
+    } restore{parent};
+    // The loss is looked for once a second: probe until a write fails.
+    int probes = 0;
+    ASSERT_TRUE(waitFor([&] {
+        h.queue->push(record(900, 200, "probe " + std::to_string(probes++)));
+        return c.fileFailed.load() > failedBefore;
+    }));
+    ASSERT_TRUE(setImmutable(parent, false));
+    int later = 0;
+    ASSERT_TRUE(waitFor([&] {
+        h.queue->push(record(900, 200, "back " + std::to_string(later++)));
+        return testsupport::fileExists(logPath) && !testsupport::readLines(logPath).empty();
+    }));
+    h.stopThread();
+
+    // Whole lines only, of records pushed once the loss was noticed (probes
+    // still queued when the directory came back are written too).
+    for (const std::string& line : testsupport::readLines(logPath)) {
+        const std::string message = testsupport::messageOf(line);
+        const std::string word = message.substr(0, message.find(' '));
+        EXPECT_TRUE(word == "probe" || word == "back") << line;
+        EXPECT_EQ(message.find_first_not_of("0123456789", word.size() + 1), std::string::npos)
+            << line;
+    }
+    const std::uint64_t lost = c.fileFailed.load() - failedBefore;
+    std::vector<std::string> diag = h.diagLines();
+    EXPECT_EQ(countContaining(diag, "LogMgr:WARN FileLogAppender::writeLog(): " + logPath +
+                                        " was removed or replaced; reopening it"),
+              1);
+    EXPECT_EQ(countContaining(diag, "LogMgr:ERROR FileAppender::writeLog(): " + logPath +
+                                        " could NOT be created"),
+              static_cast<int>(lost));
+    std::vector<std::string> alerts = alertsAbout(logPath, 2);
+    ASSERT_EQ(alerts.size(), 2u);
+    const std::string lostText =
+        std::to_string(lost) + (lost == 1 ? " record was lost" : " records were lost");
+    EXPECT_TRUE(endsWith(alerts[1], "is written again; " + lostText)) << alerts[1];
+}
+
+// The journal daemon stopped and started again: events fail (and are
+// counted) while it is away, and the next ones reach it without a new
+// registration.
+TEST(OutputFaults, EventLogReconnectsToARestartedJournal) {
+    PrivateJournald journald;
+    if (!journald.start()) GTEST_SKIP() << "cannot start a systemd-journald of its own namespace";
+    QueueHarness h;
+    h.build(200, 100);
+    h.queue->eventLogAppender.setSocketPaths(journald.socket(), h.dir.file("no-syslog"));
+    h.startThread();
+    auto& c = counters();
+    const std::uint64_t failedBefore = c.eventLogFailed.load();
+
+    h.queue->push(record(800, 400, "before the restart"));
+    ASSERT_TRUE(waitFor([&] { return journald.messages().size() == 1; }));
+    journald.stop();
+    for (int i = 0; i < 3; ++i) h.queue->push(record(800, 400, "while away"));
+    ASSERT_TRUE(waitFor([&] { return c.eventLogFailed.load() - failedBefore == 3; }));
+    ASSERT_TRUE(journald.start());
+    h.queue->push(record(800, 400, "after the restart"));
+    ASSERT_TRUE(waitFor([&] { return journald.messages().size() == 2; }));
+    h.stopThread();
+
+    std::vector<std::string> messages = journald.messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(endsWith(messages[0], "| before the restart")) << messages[0];
+    EXPECT_TRUE(endsWith(messages[1], "| after the restart")) << messages[1];
+    EXPECT_EQ(c.eventLogFailed.load() - failedBefore, 3u);
+    EXPECT_EQ(countContaining(h.diagLines(), "Failed to write [while away] to Event Log"), 3);
+}

@@ -32,7 +32,8 @@ bool isQuitRequest(const std::string& body) { return body.find(kQuitBody) != std
 bool parseMessageBody(const std::string& body, InternalLogObj& record, LogMgrLog* log) {
     std::string::size_type firstPlus = body.find(kSeparator);
     if (firstPlus == std::string::npos) {
-        if (log) log->error("ClientSocket::convertToLogObj() - Invalid Level field [%s]", body.c_str());
+        if (log)
+            log->error("ClientSocket::convertToLogObj() - Invalid Level field [%s]", body.c_str());
         return false;
     }
     std::string::size_type secondPlus = body.find(kSeparator, firstPlus + 1);

@@ -65,8 +65,8 @@ TEST(FrameReader, GivesTheSameRecordsHoweverTheStreamIsSplit) {
          FrameReader::QUIT, ""},
         {"a zero byte hides a quit behind it", info(std::string("cut\0<QUIT>", 10)) + info("b"),
          {"cut", "b"}, 0, FrameReader::NEED_MORE, ""},
-        {"minus zero is an empty frame", info("a") + "    -0" + info("b"), {"a"}, 0, FrameReader::END,
-         ""},
+        {"minus zero is an empty frame", info("a") + "    -0" + info("b"), {"a"}, 0,
+         FrameReader::END, ""},
         {"a broken length field is counted and ends", info("a") + "  -5  " + info("b"), {"a"}, 1,
          FrameReader::END, ""},
     };

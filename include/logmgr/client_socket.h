@@ -53,8 +53,6 @@ private:
 
     bool receiveAndHandle(std::size_t budget);
     FrameOutcome handleBufferedFrames();
-    // Handles one body; false when it was a quit request.
-    bool handleBody(const std::string& body);
     void warnReceiveFailure(long result, int error) const;
     void releaseSpareCapacity();
 };

@@ -7,6 +7,8 @@
 #include "logmgr/socket_primitives.h"
 #include "net/connection_log_mgr.h"
 #include "net/frame.h"
+#include "net/frame_reader.h"
+#include "net/message_body.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
 
@@ -16,9 +18,7 @@ using net::connectionDiagnostics;
 
 namespace {
 
-const char kQuitBody[] = "<QUIT>";
 const char kAckBody[] = "<ACK>";
-const char kLineFeed = '\n';
 
 const std::size_t kReceiveChunk = 64 * 1024;
 // Receive buffer capacity that an idle connection may keep.
@@ -29,25 +29,11 @@ const std::size_t kShareOfOneEvent = 256 * 1024;
 // Bound on what a closing server still reads from one connection.
 const std::size_t kShareAtClose = 4 * 1024 * 1024;
 
-const char* lengthFieldProblem(net::LengthFieldStatus status) {
-    switch (status) {
-    case net::LENGTH_NOT_A_NUMBER: return "not a number";
-    case net::LENGTH_NEGATIVE: return "negative";
-    case net::LENGTH_TOO_LARGE: return "larger than 999999";
-    default: return "valid";
-    }
-}
-
-// DEBUG text keeps its line structure except for the last line feed; any
-// other severity becomes one line.
-void applyLineFeedRule(nsCLog::eSeverity severity, std::string& text) {
-    if (severity == nsCLog::SEVERITY_DEBUG) {
-        std::string::size_type last = text.rfind(kLineFeed);
-        if (last != std::string::npos) text[last] = ' ';
-        return;
-    }
-    std::replace(text.begin(), text.end(), kLineFeed, ' ');
-}
+// The connection's records go to the manager's queue.
+class QueueSink final : public net::RecordSink {
+public:
+    void take(const InternalLogObj& record) override { net::queueConnectionRecord(record); }
+};
 
 }  // namespace
 
@@ -150,64 +136,15 @@ void ClientSocket::warnReceiveFailure(long result, int error) const {
 }
 
 ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
-    const std::size_t width = static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH);
-    std::size_t offset = 0;
-    FrameOutcome outcome = FRAMES_NEED_MORE;
-    LogMgrLog* log = connectionDiagnostics();
-
-    while (receiveBuffer.size() - offset >= width) {
-        const char* frame = receiveBuffer.data() + offset;
-        net::LengthField field = net::readLengthField(frame);
-        if (field.status != net::LENGTH_VALID) {
-            logmgr::stats::count(logmgr::stats::counters().framesRejected);
-            if (log)
-                log->warn("ClientSocket::readData(): Invalid length field [%s] (%s), closing the client connection",
-                          net::printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
-            outcome = FRAMES_END;
-            break;
-        }
-        if (field.value == 0) {
-            // An empty frame reads as the peer having closed.
-            if (log) {
-                log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
-                log->warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
-            }
-            outcome = FRAMES_END;
-            break;
-        }
-        std::size_t length = static_cast<std::size_t>(field.value);
-        if (receiveBuffer.size() - offset - width < length) break;  // incomplete: keep it
-
-        if (log) log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
-        std::string body = net::bodyUpToFirstZero(frame + width, length);
-        offset += width + length;
-        if (!handleBody(body)) {
-            outcome = FRAMES_QUIT;
-            break;
-        }
-    }
-    // Nothing after a quit request or a broken frame is read any more.
-    if (outcome == FRAMES_NEED_MORE)
-        receiveBuffer.erase(0, offset);
-    else
-        receiveBuffer.clear();
-    return outcome;
-}
-
-bool ClientSocket::handleBody(const std::string& body) {
-    if (body.find(kQuitBody) != std::string::npos) {
+    QueueSink sink;
+    net::FrameReader reader(sink, connectionDiagnostics());
+    switch (reader.handleFrames(receiveBuffer)) {
+    case net::FrameReader::QUIT:
         readyToWrite = true;
-        if (LogMgrLog* log = connectionDiagnostics())
-            log->debug("ClientSocket::readData() - Got a <QUIT> from client");
-        return false;
+        return FRAMES_QUIT;
+    case net::FrameReader::END: return FRAMES_END;
+    default: return FRAMES_NEED_MORE;
     }
-    std::string text = body;
-    InternalLogObj record;
-    if (convertToLogObj(text, record))
-        net::queueConnectionRecord(record);
-    else
-        logmgr::stats::count(logmgr::stats::counters().framesRejected);
-    return true;
 }
 
 bool ClientSocket::writeData() {
@@ -229,25 +166,5 @@ bool ClientSocket::writeData() {
 }
 
 bool ClientSocket::convertToLogObj(std::string& body, InternalLogObj& record) {
-    std::string::size_type firstPlus = body.find('+');
-    if (firstPlus == std::string::npos) {
-        if (LogMgrLog* log = connectionDiagnostics())
-            log->error("ClientSocket::convertToLogObj() - Invalid Level field [%s]", body.c_str());
-        return false;
-    }
-    std::string::size_type secondPlus = body.find('+', firstPlus + 1);
-    if (secondPlus == std::string::npos) {
-        if (LogMgrLog* log = connectionDiagnostics())
-            log->error("ClientSocket::convertToLogObj() - Invalid Target & Msg field [%s]", body.c_str());
-        return false;
-    }
-    std::string level = body.substr(0, firstPlus);
-    std::string target = body.substr(firstPlus + 1, secondPlus - firstPlus - 1);
-    std::string text = body.substr(secondPlus + 1);
-
-    nsCLog::eSeverity severity = nsCLog::getLevelStringAsEnum(level);
-    nsCLog::eTarget destination = nsCLog::getTargetStringAsEnum(target);
-    applyLineFeedRule(severity, text);
-    record = InternalLogObj(destination, severity, text);
-    return true;
+    return net::parseMessageBody(body, record, connectionDiagnostics());
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds logmgr and runs every test: the suite under AddressSanitizer+UBSan,
 # again under ThreadSanitizer, then an install into a temporary prefix with an
-# outside consumer built against it (CMake package and pkg-config).
+# outside consumer built against it (CMake package and pkg-config), and a
+# short run of the frame reader's fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -44,6 +45,14 @@ run_suite thread || status=1
 
 echo "=== release build, install and outside consumer"
 if scripts/consumer-check.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+
+echo "=== fuzz: frame reader, 200000 runs"
+if scripts/fuzz.sh >"$root/build-fuzz.log" 2>&1; then
+  grep -E "^(Done|DONE)|stat::number_of_executed_units" "$root/build-fuzz.log" || true
+  passed=$((passed + 1))
+else
+  tail -40 "$root/build-fuzz.log"; failed=$((failed + 1)); status=1
+fi
 
 echo "$passed passed, $failed failed"
 exit $status

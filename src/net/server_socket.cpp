@@ -243,9 +243,9 @@ bool ServerSocket::serveListener(unsigned ready) {
 // Acknowledged connections only wait for their close; they are served no
 // more and do not hold a place.
 std::size_t ServerSocket::servedCount() const {
-    return static_cast<std::size_t>(std::count_if(clients.begin(), clients.end(), [](const ClientSocket& client) {
-        return client.isOpen() && !client.isAcknowledged();
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        clients.begin(), clients.end(),
+        [](const ClientSocket& client) { return client.isOpen() && !client.isAcknowledged(); }));
 }
 
 // Whether the served connections fill the limit; says so once when they come
@@ -255,13 +255,15 @@ bool ServerSocket::atClientLimit() {
     if (full != limitReached) {
         limitReached = full;
         if (full)
-            logMgr->logMgrLog.warn("ServerSocket::acceptC(): Limit of %d client connections reached, "
-                                   "new connections wait until one ends",
-                                   clientLimit);
+            logMgr->logMgrLog.warn(
+                "ServerSocket::acceptC(): Limit of %d client connections reached, "
+                "new connections wait until one ends",
+                clientLimit);
         else
-            logMgr->logMgrLog.debug("ServerSocket::acceptC(): Below the limit of %d client connections, "
-                                    "accepting again",
-                                    clientLimit);
+            logMgr->logMgrLog.debug(
+                "ServerSocket::acceptC(): Below the limit of %d client connections, "
+                "accepting again",
+                clientLimit);
     }
     return full;
 }
@@ -391,13 +393,17 @@ void ServerSocket::handleWaitingConnections() {
         if (fd < 0) return;
         if (!platform::setNonBlocking(fd)) {
             if (logMgr)
-                logMgr->logMgrLog.warn("ServerSocket::close(): Set non-blocking mode FAILED for waiting "
-                                       "connection %d, closed it", fd);
+                logMgr->logMgrLog.warn(
+                    "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
+                    "connection %d, closed it",
+                    fd);
             logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
             platform::closeSocketHandle(fd);
             continue;
         }
-        if (logMgr) logMgr->logMgrLog.debug("ServerSocket::close(): Accepted a waiting client %d to read it", fd);
+        if (logMgr)
+            logMgr->logMgrLog.debug(
+                "ServerSocket::close(): Accepted a waiting client %d to read it", fd);
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
         ClientSocket waiting(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0);
         waiting.readAvailableFrames();

@@ -147,7 +147,8 @@ TEST(LogServerFaults, ClientKilledMidFrameLosesOnlyItsUnfinishedFrame) {
     if (child == 0) {
         alarm(60);  // never outlives a parent that failed to kill it
         int fd = logmgr::platform::createTcpSocket();
-        bool sent = fd >= 0 && logmgr::platform::connectTo(fd, loopback, static_cast<unsigned short>(harness.port)) &&
+        unsigned short port = static_cast<unsigned short>(harness.port);
+        bool sent = fd >= 0 && logmgr::platform::connectTo(fd, loopback, port) &&
                     logmgr::platform::sendBytes(fd, whole.data(), whole.size()) > 0 &&
                     logmgr::platform::sendBytes(fd, half.data(), half.size()) > 0;
         char byte = sent ? 1 : 0;
@@ -224,7 +225,8 @@ TEST(LogServerFaults, FailingWaitRestsBeforeTheNextAndServingResumes) {
     ASSERT_TRUE(failedTwice);
     // Each failure after the first comes after a rest of 500 ms; the one
     // wake-up above may cut a rest short.
-    long long restsPossible = std::chrono::duration_cast<std::chrono::milliseconds>(observed - failing).count() / 500;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(observed - failing);
+    long long restsPossible = elapsed.count() / 500;
     EXPECT_LE(failures, 2 + restsPossible) << failures << " failures in " << restsPossible << " rests";
     // Once waiting works again, the same connections are served.
     ASSERT_TRUE(peers[0]->send(frame(fileMessage("after recovery"))));

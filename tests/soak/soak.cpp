@@ -110,7 +110,7 @@ struct Session {
     long long attempted = 0;  // sequence numbers used, the last perhaps sent in part
     long long sent = 0;       // messages sent whole, from firstSeq on
     Ending ending = END_CLOSE;
-    bool broken = false;      // a send or the goodbye failed
+    bool broken = false;  // a send or the goodbye failed
 };
 
 struct ClientRecord {
@@ -185,9 +185,9 @@ void endSession(int fd, Session& session, ClientRecord& record) {
     switch (session.ending) {
     case END_GOODBYE: {
         std::string quit = frame("<QUIT>");
-        bool answered = !session.broken && platform::sendBytes(fd, quit.data(), quit.size()) ==
-                                               static_cast<long>(quit.size()) && receiveAck(fd);
-        if (!answered) {
+        bool quitSent = !session.broken &&
+                        platform::sendBytes(fd, quit.data(), quit.size()) == static_cast<long>(quit.size());
+        if (!quitSent || !receiveAck(fd)) {
             ++record.goodbyesUnanswered;
             session.broken = true;
         }
@@ -241,8 +241,10 @@ void runClient(int client, unsigned short port, MessageBudget& budget, ClientRec
         }
         Session session;
         session.firstSeq = record.nextSeq;
-        unsigned pick = random() % 6;  // goodbye and close twice as often as each reset
-        session.ending = pick < 2 ? END_GOODBYE : pick < 4 ? END_CLOSE : pick < 5 ? END_RESET_WHEN_SENT : END_RESET;
+        // Goodbye and close twice as often as each kind of reset.
+        static const Ending kEndings[] = {END_GOODBYE, END_GOODBYE,         END_CLOSE,
+                                          END_CLOSE,   END_RESET_WHEN_SENT, END_RESET};
+        session.ending = kEndings[random() % 6];
         sendMessages(fd, client, count, session, record, random, options);
         endSession(fd, session, record);
         record.sessions.push_back(session);

@@ -207,6 +207,9 @@ TEST(LogServerFaults, FailingWaitRestsBeforeTheNextAndServingResumes) {
     std::ifstream diagnostics(harness.dir.file("ZPLogMgrDebug.log"));
     ASSERT_TRUE(diagnostics.is_open());
     const std::string failure = "LogMgr:WARN ServerSocket::acceptC(): call to select() failed - ";
+    // Also readies the stream's machinery while descriptors are plenty (the
+    // sanitizers' first checks of a type need one).
+    ASSERT_EQ(countInOpenFile(diagnostics, failure), 0);
 
     // poll() refuses more entries than the descriptor limit: every wait of
     // the server (listener, waker and eight connections) now fails.

@@ -20,8 +20,9 @@ class LOGMGR_API ServerSocket {
 public:
     // Longest wait of one pass, in seconds.
     static const int SERVER_SELECT_POLL_INTERVAL = 5;
-    // Simultaneous client connections served; one more is accepted and
-    // closed at once with a warning.
+    // Simultaneous client connections served. Connections beyond it wait in
+    // the listen backlog until a served one ends; acknowledged connections
+    // that only wait for their close do not count.
     static const int MAX_CLIENT_CONNECTIONS = 1024;
     // An acknowledged connection is closed this long after its "<ACK>".
     static const int ACK_CLOSE_DELAY_MILLIS = 500;
@@ -43,9 +44,10 @@ public:
     // Serves connections until the manager stops running or the listener
     // fails.
     void acceptConnections();
-    // Closes the listener and every client connection. After
-    // acceptConnections() has left because the manager stopped, the frames
-    // that the connections already hold are handled first. Idempotent.
+    // Closes the listener and every client connection. Once the manager no
+    // longer runs, the frames that the connections hold, and those of the
+    // connections still waiting to be accepted, are handled first.
+    // Idempotent.
     void close();
     // Makes a waiting acceptConnections() return to test the running flag.
     // Safe from any thread.
@@ -69,9 +71,13 @@ private:
     bool updateReadsPaused();
     std::vector<logmgr::platform::PollEntry> pollSet(long long now) const;
     int waitMillis(long long now) const;
+    void pauseAfterFailedWait();
+    std::size_t servedCount() const;
+    bool atClientLimit();
     bool serveListener(unsigned ready);
     bool acceptPending();
     void admitClient(int fd);
+    void handleWaitingConnections();
     bool serveClients(const std::vector<logmgr::platform::PollEntry>& entries);
     ClientOutcome serveClient(ClientSocket& client, unsigned ready, long long now);
     void endClient(ClientSocket& client);
@@ -79,8 +85,9 @@ private:
     void takeOver(const ServerSocket& source);
 
     std::shared_ptr<logmgr::platform::Waker> waker;
-    // Set when acceptConnections() left because the manager stopped.
-    bool stoppedByManager;
+    // Set while the served connections are at clientLimit: the listener is
+    // then left out of the wait, and the limit is reported once.
+    bool limitReached;
     // After a failed accept the listener is left out of the wait until then
     // (monotonic milliseconds), so that a lasting failure such as running out
     // of descriptors does not spin the thread or starve the connections.

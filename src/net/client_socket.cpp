@@ -26,8 +26,10 @@ const std::size_t kKeptCapacity = 2 * kReceiveChunk;
 // One readable event reads at most this much, so that a client that sends
 // without pause cannot keep the socket thread from the others.
 const std::size_t kShareOfOneEvent = 256 * 1024;
-// Bound on what a closing server still reads from one connection.
-const std::size_t kShareAtClose = 4 * 1024 * 1024;
+// Bound on what a closing server still reads from one connection: more than
+// a socket's receive buffer holds (at most 6 MiB by default on Linux), so
+// that only a client still sending during the close can lose frames.
+const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
 // The connection's records go to the manager's queue.
 class QueueSink final : public net::RecordSink {

@@ -31,6 +31,12 @@ const std::size_t kFirstClientEntry = 2;
 // How long the listener rests after a failed accept. The connection that
 // failed stays queued and is accepted once the rest is over.
 const int kAcceptRetryPauseMillis = 500;
+// How long the thread rests after a failed wait, so that a lasting failure
+// neither spins nor floods the diagnostic log.
+const int kWaitRetryPauseMillis = kAcceptRetryPauseMillis;
+// Bound on the connections that a closing server still takes from the
+// backlog: clients that keep connecting cannot hold the close up.
+const int kAcceptsAtClose = 2 * kListenBacklog;
 // How often a full record queue is looked at again while reads are paused.
 const int kBacklogRecheckMillis = 10;
 
@@ -53,7 +59,7 @@ ServerSocket::ServerSocket()
       listenAddress(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
       waker(),
-      stoppedByManager(false),
+      limitReached(false),
       acceptPausedUntil(0),
       readsPaused(false) {}
 
@@ -95,7 +101,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     listenAddress = source.listenAddress;
     clientLimit = source.clientLimit;
     waker = source.waker;
-    stoppedByManager = source.stoppedByManager;
+    limitReached = source.limitReached;
     acceptPausedUntil = source.acceptPausedUntil;
     readsPaused = source.readsPaused;
     clients = source.clients;  // each connection hands its socket over
@@ -155,13 +161,24 @@ void ServerSocket::acceptConnections() {
         int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
             logMgr->logMgrLog.warn("ServerSocket::acceptC(): call to select() failed - %d", platform::lastError());
+            pauseAfterFailedWait();
             continue;
         }
         if (entries[kWakerEntry].ready != 0) waker->drain();
         if (!serveListener(entries[kListenerEntry].ready)) return;
         if (!serveClients(entries)) return;
     }
-    stoppedByManager = true;
+}
+
+// Rests on the waker alone, so that a stop still ends the rest at once.
+void ServerSocket::pauseAfterFailedWait() {
+    int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
+    std::vector<PollEntry> wakerOnly{PollEntry{wakerFd, true, false, 0}};
+    int ready = platform::pollEntries(wakerOnly, kWaitRetryPauseMillis);
+    if (ready < 0)
+        platform::sleepMillis(kWaitRetryPauseMillis);
+    else if (ready > 0)
+        waker->drain();
 }
 
 // Pauses reading while the queue holds more than its backlog limit, and says
@@ -187,8 +204,8 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     entries.reserve(kFirstClientEntry + clients.size());
     int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
     entries.push_back(PollEntry{wakerFd, true, false, 0});
-    int listenFd = now < acceptPausedUntil ? -1 : toDescriptor(listenSocket);
-    entries.push_back(PollEntry{listenFd, true, false, 0});
+    bool listenerRests = now < acceptPausedUntil || limitReached;
+    entries.push_back(PollEntry{listenerRests ? -1 : toDescriptor(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
         // An acknowledged connection only waits for its close time; while
         // reads are paused, one still owing an "<ACK>" is served.
@@ -223,8 +240,39 @@ bool ServerSocket::serveListener(unsigned ready) {
     return true;
 }
 
+// Acknowledged connections only wait for their close; they are served no
+// more and do not hold a place.
+std::size_t ServerSocket::servedCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        clients.begin(), clients.end(),
+        [](const ClientSocket& client) { return client.isOpen() && !client.isAcknowledged(); }));
+}
+
+// Whether the served connections fill the limit; says so once when they come
+// to fill it, and once when a place frees up again.
+bool ServerSocket::atClientLimit() {
+    bool full = servedCount() >= static_cast<std::size_t>(std::max(clientLimit, 0));
+    if (full != limitReached) {
+        limitReached = full;
+        if (full)
+            logMgr->logMgrLog.warn(
+                "ServerSocket::acceptC(): Limit of %d client connections reached, "
+                "new connections wait until one ends",
+                clientLimit);
+        else
+            logMgr->logMgrLog.debug(
+                "ServerSocket::acceptC(): Below the limit of %d client connections, "
+                "accepting again",
+                clientLimit);
+    }
+    return full;
+}
+
 bool ServerSocket::acceptPending() {
     for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+        // Beyond the limit connections stay in the backlog, where the kernel
+        // keeps what their clients send until a place frees up.
+        if (atClientLimit()) return true;
         int fd = platform::acceptConnection(toDescriptor(listenSocket));
         if (fd >= 0) {
             admitClient(fd);
@@ -242,13 +290,6 @@ bool ServerSocket::acceptPending() {
 void ServerSocket::admitClient(int fd) {
     LogMgrLog& log = logMgr->logMgrLog;
     log.debug("ServerSocket::acceptC(): Accepted a new client...");
-    if (clients.size() >= static_cast<std::size_t>(std::max(clientLimit, 0))) {
-        log.warn("ServerSocket::acceptC(): Limit of %d client connections reached, closed new client %d",
-                 clientLimit, fd);
-        logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
-        platform::closeSocketHandle(fd);
-        return;
-    }
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
         log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", fd);
@@ -269,7 +310,6 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
         if (!managerRunning()) {
             logMgr->logMgrLog.debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
             removeClosedClients();
-            stoppedByManager = true;
             return false;
         }
         ClientSocket& client = clients[i];
@@ -286,6 +326,8 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
         }
     }
     removeClosedClients();
+    // Ended connections may have freed places: the listener is watched again.
+    atClientLimit();
     return true;
 }
 
@@ -327,15 +369,43 @@ void ServerSocket::removeClosedClients() {
 void ServerSocket::close() {
     if (listenSocket != nsSocket::NO_SOCKET) {
         if (logMgr) logMgr->logMgrLog.debug("Enter: ServerSocket::close()");
+        // Records a client sent before the service stopped are still queued,
+        // also from connections that were not accepted yet.
+        if (!managerRunning()) {
+            for (ClientSocket& client : clients)
+                if (client.isOpen()) client.readAvailableFrames();
+            handleWaitingConnections();
+        }
         platform::closeSocketHandle(toDescriptor(listenSocket));
         listenSocket = nsSocket::NO_SOCKET;
         listening = false;
-        // Records a client sent before the service stopped are still queued.
-        if (stoppedByManager)
-            for (ClientSocket& client : clients)
-                if (client.isOpen()) client.readAvailableFrames();
         for (ClientSocket& client : clients) client.close();
         std::vector<ClientSocket>().swap(clients);
     }
     if (logMgr) logMgr->logMgrLog.debug("Exit: ServerSocket::close()");
+}
+
+// Takes the connections still in the backlog one at a time, so that the
+// limit of descriptors is no obstacle, and handles the frames they hold.
+void ServerSocket::handleWaitingConnections() {
+    for (int taken = 0; taken < kAcceptsAtClose; ++taken) {
+        int fd = platform::acceptConnection(toDescriptor(listenSocket));
+        if (fd < 0) return;
+        if (!platform::setNonBlocking(fd)) {
+            if (logMgr)
+                logMgr->logMgrLog.warn(
+                    "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
+                    "connection %d, closed it",
+                    fd);
+            logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
+            platform::closeSocketHandle(fd);
+            continue;
+        }
+        if (logMgr)
+            logMgr->logMgrLog.debug(
+                "ServerSocket::close(): Accepted a waiting client %d to read it", fd);
+        logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
+        ClientSocket waiting(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0);
+        waiting.readAvailableFrames();
+    }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "logmgr/api.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "net_test_support.h"
@@ -354,7 +355,7 @@ TEST_F(LogServer, CloseHandlesTheFramesClientsSentBeforeTheStop) {
     EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG Exit: ServerSocket::close()"), 2);
 }
 
-TEST(LogServerLimits, ConnectionBeyondTheLimitIsClosedAndTheOthersAreServed) {
+TEST(LogServerLimits, ConnectionBeyondTheLimitWaitsAndIsServedWhenAPlaceFreesUp) {
     ServerHarness harness(true, 3);
     std::vector<std::unique_ptr<RawPeer>> admitted;
     for (int i = 0; i < 3; ++i) {
@@ -363,22 +364,80 @@ TEST(LogServerLimits, ConnectionBeyondTheLimitIsClosedAndTheOthersAreServed) {
         ASSERT_TRUE(admitted.back()->send(frame(fileMessage(marker))));
         ASSERT_TRUE(harness.waitForMessages(marker, 1));
     }
-    RawPeer refused(harness.port);
-    refused.send(frame(fileMessage("refused")));
-    EXPECT_TRUE(refused.waitForEndOfStream());
+    // Connected by the kernel, but left in the backlog: its frame waits there.
+    RawPeer waiting(harness.port);
+    ASSERT_TRUE(waiting.send(frame(fileMessage("waiting"))));
     EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN ServerSocket::acceptC(): Limit of 3 client connections reached, closed new client"));
+        "LogMgr:WARN ServerSocket::acceptC(): Limit of 3 client connections reached, new connections wait "
+        "until one ends"));
 
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(admitted[i]->send(frame(fileMessage("again " + std::to_string(i)))));
     EXPECT_TRUE(harness.waitForMessages("again", 3));
+    EXPECT_TRUE(harness.messagesStartingWith("waiting").empty());
 
-    // A place that frees up is taken by the next connection.
+    // A place that frees up is taken by the waiting connection.
     admitted[0]->close();
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN ClientSocket::readData(): call to readMsgLen() returned 0"));
-    RawPeer later(harness.port);
-    ASSERT_TRUE(later.send(frame(fileMessage("later"))));
-    EXPECT_TRUE(harness.waitForMessages("later", 1));
-    EXPECT_TRUE(harness.messagesStartingWith("refused").empty());
+    EXPECT_TRUE(harness.waitForMessages("waiting", 1));
+    EXPECT_TRUE(harness.waitForDiagnostic("Below the limit of 3 client connections, accepting again"));
+    ASSERT_TRUE(waiting.send(frame("<QUIT>")));
+    EXPECT_EQ(waiting.receive(11), "     5<ACK>");
+    // Said once each time the places fill up, not for every waiting connection.
+    EXPECT_EQ(harness.countDiagnostic("Limit of 3 client connections reached"), 2);
+}
+
+TEST(LogServerLimits, ClientsChurningAtTheLimitAllHaveTheirRecordsAndGoodbyes) {
+    const int kLimit = 8;
+    const int kClients = 20;
+    ServerHarness harness(true, kLimit);
+    std::uint64_t refusedBefore = LogMgrGetStats().connectionsRefused;
+    // All connect and say everything at once; at most kLimit are served at
+    // a time, the others wait in the backlog.
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (int i = 0; i < kClients; ++i) {
+        peers.emplace_back(new RawPeer(harness.port));
+        ASSERT_TRUE(peers.back()->send(frame(fileMessage("churn " + std::to_string(i))) + frame("<QUIT>")));
+    }
+    for (int i = 0; i < kClients; ++i) EXPECT_EQ(peers[i]->receive(11), "     5<ACK>") << "client " << i;
+    EXPECT_EQ(harness.messagesStartingWith("churn ").size(), static_cast<std::size_t>(kClients));
+    EXPECT_EQ(LogMgrGetStats().connectionsRefused, refusedBefore);
+}
+
+TEST(LogServerLimits, AcknowledgedConnectionsWaitingForTheirCloseHoldNoPlace) {
+    ServerHarness harness(true, 2);
+    // Both places taken by connections that have said goodbye and keep their
+    // end open: the server holds them for the close delay.
+    std::vector<std::unique_ptr<RawPeer>> leaving;
+    for (int i = 0; i < 2; ++i) {
+        leaving.emplace_back(new RawPeer(harness.port));
+        ASSERT_TRUE(leaving.back()->send(frame("<QUIT>")));
+        ASSERT_EQ(leaving.back()->receive(11), "     5<ACK>");
+    }
+    // Two newcomers are served at once, not refused nor kept waiting.
+    std::vector<std::unique_ptr<RawPeer>> newcomers;
+    for (int i = 0; i < 2; ++i) {
+        newcomers.emplace_back(new RawPeer(harness.port));
+        ASSERT_TRUE(newcomers.back()->send(frame(fileMessage("newcomer " + std::to_string(i))) + frame("<QUIT>")));
+    }
+    for (auto& peer : newcomers) EXPECT_EQ(peer->receive(11), "     5<ACK>");
+    EXPECT_EQ(harness.messagesStartingWith("newcomer").size(), 2u);
+    for (auto& peer : leaving) EXPECT_TRUE(peer->waitForEndOfStream());
+}
+
+TEST(LogServerLimits, CloseHandlesTheConnectionsStillWaitingToBeAccepted) {
+    ServerHarness harness(true, 1);
+    RawPeer served(harness.port);
+    ASSERT_TRUE(served.send(frame(fileMessage("served"))));
+    ASSERT_TRUE(harness.waitForMessages("served", 1));
+    std::vector<std::unique_ptr<RawPeer>> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.emplace_back(new RawPeer(harness.port));
+        ASSERT_TRUE(waiting.back()->send(frame(fileMessage("waiting " + std::to_string(i))) + "    30INFO+part"));
+    }
+    ASSERT_TRUE(harness.waitForDiagnostic("Limit of 1 client connections reached"));
+    harness.stop();
+    EXPECT_EQ(harness.messagesStartingWith("waiting"),
+              (std::vector<std::string>{"waiting 0", "waiting 1", "waiting 2"}));
+    for (auto& peer : waiting) EXPECT_TRUE(peer->waitForEndOfStream());
 }
 
 namespace {

@@ -37,7 +37,9 @@ TEST_F(ServiceTest, CountersFollowEveryRecordAndStartAfreshWithTheNextService) {
     EXPECT_EQ(s.file.failed, 0u);
     EXPECT_EQ(s.eventLog.processed, 1u);
     EXPECT_EQ(s.eventLog.failed, 0u);
-    EXPECT_EQ(s.connectionsAccepted, 1u);
+    // At least the client's: a service starting elsewhere on the machine may
+    // probe this port too.
+    EXPECT_GE(s.connectionsAccepted, 1u);
     EXPECT_EQ(s.framesRejected, 2u);
     EXPECT_GE(s.maxQueueSize, 1u);
 

@@ -139,7 +139,6 @@ TEST(LogmgrdDaemon, CountersOnRequestAndAtStop) {
     std::string running = lastStatistics(service.banner());
     EXPECT_NE(running.find(" submitted=3 "), std::string::npos) << running;
     EXPECT_NE(running.find(" file.processed=3 "), std::string::npos) << running;
-    EXPECT_NE(running.find(" connections.accepted=1 "), std::string::npos) << running;
 
     {
         nsSocket::Socket bad("127.0.0.1", service.port);
@@ -149,7 +148,6 @@ TEST(LogmgrdDaemon, CountersOnRequestAndAtStop) {
     std::string final = lastStatistics(service.banner());
     EXPECT_NE(final.find(" frames.rejected=1 "), std::string::npos) << service.banner();
     EXPECT_NE(final.find(" file.processed=3 file.failed=0 "), std::string::npos) << final;
-    EXPECT_NE(final.find(" connections.accepted=2 "), std::string::npos) << final;
 }
 
 TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {

@@ -68,6 +68,9 @@ bool setNoDelay(int fd);
 bool setKeepAlive(int fd);
 bool setReuseAddress(int fd);
 bool setNonBlocking(int fd);
+// Makes a blocking receive give up (-1, would-block error) after waiting
+// this long for data.
+bool setReceiveTimeout(int fd, int millis);
 
 }  // namespace platform
 }  // namespace logmgr

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -192,6 +193,13 @@ bool setReuseAddress(int fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR,
 bool setNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool setReceiveTimeout(int fd, int millis) {
+    timeval limit;
+    limit.tv_sec = millis / 1000;
+    limit.tv_usec = (millis % 1000) * 1000;
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
 }
 
 }  // namespace platform

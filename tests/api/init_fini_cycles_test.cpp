@@ -2,6 +2,7 @@
 // and TCP clients keep logging: nothing may reach a manager that is being
 // destroyed (run under ASan and TSan).
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,7 +22,8 @@ namespace {
 const int kCycles = 200;
 const int kInProcessLoggers = 2;
 const int kTcpClients = 3;
-const int kMessagesPerConnection = 20;
+const int kMessagesBeforeGoodbye = 20;
+const int kMessagesBeforeReset = 200;
 
 // Logs until told to stop; most calls find no service or one stopping.
 void logInProcess(const std::atomic<bool>& stop, int id) {
@@ -32,11 +34,24 @@ void logInProcess(const std::atomic<bool>& stop, int id) {
     }
 }
 
-// Connects to whichever service runs, sends a few messages, and leaves,
-// either with the goodbye or by just closing.
+// Closes with a reset: a client port closed first would wait in TIME_WAIT,
+// and it may be one of the service's candidate ports.
+void resetConnection(nsSocket::Socket& client) {
+    if (!client.isOpen()) return;
+    linger reset{1, 0};
+    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client.close();
+}
+
+// Connects to whichever service runs, sends a bounded number of messages
+// (so that a peer that does not read cannot block it), and leaves: client 0
+// with the goodbye, after which the service closes first, the others with a
+// reset, as a crashing client would.
 void logOverTcp(const std::atomic<bool>& stop, const std::atomic<int>& port,
                 std::atomic<long long>& connections, int id) {
-    for (long long connection = 0; !stop.load(); ++connection) {
+    const std::string body = "DEBUG+ZPLOG_FILE+client " + std::to_string(id);
+    const int messages = id == 0 ? kMessagesBeforeGoodbye : kMessagesBeforeReset;
+    while (!stop.load()) {
         int number = port.load();
         if (number == 0) {
             std::this_thread::yield();
@@ -44,9 +59,8 @@ void logOverTcp(const std::atomic<bool>& stop, const std::atomic<int>& port,
         }
         nsSocket::Socket client("127.0.0.1", number);
         if (client.isOpen()) connections.fetch_add(1);
-        for (int i = 0; i < kMessagesPerConnection && client.isOpen(); ++i)
-            client.write("DEBUG+ZPLOG_FILE+client " + std::to_string(id) + " " + std::to_string(i));
-        if (id != 0) client.close();  // client 0 says goodbye in its destructor
+        for (int i = 0; i < messages && client.isOpen(); ++i) client.write(body);
+        if (id != 0) resetConnection(client);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -63,12 +64,16 @@ private:
     std::vector<unsigned int> sockets;
 };
 
-// Whether a connection to the port at that local address is accepted.
+// Whether a connection to the port at that local address is accepted. It
+// is reset rather than closed: a closing client's port would wait in
+// TIME_WAIT, and it may be one of the service's candidate ports.
 bool reachable(const std::string& address, int port) {
     nsSocket::Socket client(address, port);
-    bool open = client.isOpen();
-    client.close();  // no goodbye: nothing was logged
-    return open;
+    if (!client.isOpen()) return false;
+    linger reset{1, 0};
+    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client.close();
+    return true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // logmgrd run as a real process: the child-process mode, stopping by
 // signal, configuration, and the errors it reports.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -38,12 +39,16 @@ std::vector<std::string> messagesOf(const std::string& logFile) {
     return messages;
 }
 
-// Whether a connection to the port at that local address is accepted.
+// Whether a connection to the port at that local address is accepted. It
+// is reset rather than closed: a closing client's port would wait in
+// TIME_WAIT, and it may be one of the service's candidate ports.
 bool reachable(const std::string& address, int port) {
     nsSocket::Socket client(address, port);
-    bool open = client.isOpen();
+    if (!client.isOpen()) return false;
+    linger reset{1, 0};
+    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     client.close();
-    return open;
+    return true;
 }
 
 // The diagnostic log shows that the service was finalised, not abandoned:

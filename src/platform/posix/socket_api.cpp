@@ -66,6 +66,27 @@ bool finishInterruptedConnect(int fd) {
     return false;
 }
 
+// A connect to a local port that nobody listens on can meet itself when the
+// system picks that same port as the local one (TCP simultaneous open). The
+// "connection" then only echoes what is sent, and a writer that is never
+// read blocks for good.
+bool isConnectedToItself(int fd) {
+    sockaddr_in local;
+    sockaddr_in peer;
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
+// The outcome of a connect: a connection to itself counts as refused.
+bool connected(int fd) {
+    if (!isConnectedToItself(fd)) return true;
+    errno = ECONNREFUSED;
+    return false;
+}
+
 }  // namespace
 
 int createTcpSocket() {
@@ -139,8 +160,8 @@ int localPort(int fd) {
 
 bool connectTo(int fd, std::uint32_t address, unsigned short port) {
     sockaddr_in sa = ipv4Address(address, port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
-    if (errno == EINTR) return finishInterruptedConnect(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return connected(fd);
+    if (errno == EINTR) return finishInterruptedConnect(fd) && connected(fd);
     return false;
 }
 

@@ -24,6 +24,12 @@ public:
     // both threads. logMgrRunning() tells whether all of it succeeded.
     LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
            std::string logFile, int maxBackupIndex, std::string source, bool enableLogMgrDebug);
+    // As above, the server listening on one local IPv4 address given as
+    // dotted text ("127.0.0.1"); empty means every interface. Any other text
+    // fails the start with an error in the diagnostic log.
+    LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
+           std::string logFile, int maxBackupIndex, std::string source, bool enableLogMgrDebug,
+           std::string listenAddress);
 
     // Builds only the diagnostic log and sets currentLogMgr; the manager is
     // not running. For components driven without the full service.
@@ -55,8 +61,9 @@ public:
 private:
     bool createComponents(const std::string& syslogThreshold, const std::string& logfileThreshold,
                           const std::string& logDir, const std::string& logFile,
-                          int maxBackupIndex, const std::string& source);
-    ServerSocket* listenOnFirstFreePort();
+                          int maxBackupIndex, const std::string& source,
+                          unsigned int listenAddress);
+    ServerSocket* listenOnFirstFreePort(unsigned int listenAddress);
     void publishPort();
     bool startThreads();
     void destroyComponents();

@@ -22,14 +22,16 @@ public:
     virtual ~Socket();
 
     // Each returns true when the primitive returned more than 0; otherwise
-    // the socket is closed. write() refuses a body longer than
-    // MAX_BODY_LENGTH with false and leaves the connection open.
+    // the socket is closed. write() sends the whole frame or fails; it
+    // refuses, with false and the connection left open, a body longer than
+    // MAX_BODY_LENGTH and one that holds "<QUIT>" without being exactly
+    // "<QUIT>" (the server would take it for a goodbye).
     virtual bool write(std::string body);
     virtual bool readMsgLen(int& length);
     virtual bool readMsg(std::string& body, int length);
 
-    // Sends "<QUIT>", waits for the reply; on "<ACK>" pauses 1000 ms and
-    // closes.
+    // Sends "<QUIT>", waits for the reply (at most 5 s for each receive;
+    // then the socket is closed); on "<ACK>" pauses 1000 ms and closes.
     virtual void gracefulClose();
 };
 

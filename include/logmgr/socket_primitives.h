@@ -37,7 +37,8 @@ LOGMGR_API int readMsgLen(unsigned int socket, int& length);
 // Reads `length` body bytes; the body ends at its first zero byte. Returns
 // the announced length, 0 when the peer closed, -1 on error.
 LOGMGR_API int readMsg(unsigned int socket, std::string& body, int length);
-// Sends one frame; bytes sent, or -1 (also for a body longer than
+// Sends one whole frame: bytes sent (6 plus the body length), or -1 when
+// any part of it did not go out (also for a body longer than
 // MAX_BODY_LENGTH, which cannot be framed).
 LOGMGR_API int write(unsigned int socket, std::string body);
 

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/file_system.h"
+#include "platform/socket_api.h"
 
 namespace logmgr {
 namespace api {
@@ -43,7 +45,13 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
     c.source = valueOr(config, "source", "Zephra");
     c.enableLogMgrDebug = isTrueWord(valueOr(config, "enableLogMgrDebug", ""));
     c.alertStderr = isTrueWord(valueOr(config, "alertStderr", ""));
+    c.listenAddress = valueOr(config, "listenAddress", "");
     return c;
+}
+
+bool isValidListenAddress(const std::string& text) {
+    std::uint32_t address = 0;
+    return text.empty() || platform::parseIPv4Address(text, address);
 }
 
 }  // namespace api

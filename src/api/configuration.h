@@ -17,9 +17,11 @@ struct Configuration {
     bool enableLogMgrDebug;
     // Failures of the log file are also told on standard error.
     bool alertStderr;
+    // Local IPv4 address the server listens on; empty for every interface.
+    std::string listenAddress;
 };
 
-// The eight keys with their defaults; a missing or empty value takes the
+// The nine keys with their defaults; a missing or empty value takes the
 // default, other keys are ignored.
 Configuration readConfiguration(const std::map<std::string, std::string>& config,
                                 const std::string& baseDir);
@@ -27,6 +29,10 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
 // The number at the start of the text, as atoi reads it (leading white
 // space, optional sign, digits); 0 without one. Clamped to int.
 int leadingInteger(const std::string& text);
+
+// True for an empty value (every interface) and for a dotted-quad IPv4
+// address such as 127.0.0.1.
+bool isValidListenAddress(const std::string& text);
 
 }  // namespace api
 }  // namespace logmgr

@@ -22,12 +22,27 @@ bool ensureDirectory(const std::string& path) {
     return false;
 }
 
-// Stops the manager and frees it once no in-process call can reach it.
+// Said before the manager is built, which then fails and records why in its
+// diagnostic log: a mistyped address must not open the port to the network.
+void reportInvalidListenAddress(const std::string& address) {
+    std::string message = "LogMgr-Wrapper::LogMgrIniti() - Invalid listenAddress " + address +
+                          " (expected an IPv4 address such as 127.0.0.1)\n";
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Frees the manager once no in-process call can reach it. Its destructor
+// runs its shutdown; a manager that never started has nothing to stop.
 void destroyManager(LogMgr* manager) {
-    logmgr::manager::closeAndUnbind();
-    manager->shutdown();
+    logmgr::manager::GateClosure closure;
     delete manager;
-    logmgr::manager::reopen();
+}
+
+// Stops the manager, then frees it.
+void stopAndDestroyManager(LogMgr* manager) {
+    logmgr::manager::GateClosure closure;
+    manager->shutdown();
+    destroyManager(manager);
 }
 
 }  // namespace
@@ -43,8 +58,10 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
         initialised = false;
         return false;
     }
+    if (!logmgr::api::isValidListenAddress(c.listenAddress))
+        reportInvalidListenAddress(c.listenAddress);
     ownedLogMgr = new LogMgr(c.syslogThreshold, c.logfileThreshold, c.logDir, c.logFile,
-                             c.maxBackupIndex, c.source, c.enableLogMgrDebug);
+                             c.maxBackupIndex, c.source, c.enableLogMgrDebug, c.listenAddress);
     if (ownedLogMgr->logMgrRunning()) {
         ownedLogMgr->queueMgr->setAlertStderr(c.alertStderr);
         initialised = true;
@@ -59,6 +76,6 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
 void LogMgrFini() {
     if (!initialised) return;
     initialised = false;
-    destroyManager(ownedLogMgr);
+    stopAndDestroyManager(ownedLogMgr);
     ownedLogMgr = nullptr;
 }

@@ -1,16 +1,19 @@
 #include "logmgr/log_mgr.h"
 
+#include <cstdint>
 #include <string>
 
 #include "log/statistics.h"
 #include "manager/in_process_binding.h"
 #include "manager/manager_link.h"
+#include "net/connection_log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
 #include "logmgr/vocabulary.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
+#include "platform/socket_api.h"
 
 std::atomic<LogMgr*> currentLogMgr{nullptr};
 
@@ -20,6 +23,12 @@ const int kQueueStartPollMillis = 100;
 // Pause before serving again after the server gave up on a pass (a failed
 // accept, e.g. out of descriptors), so a lasting failure does not spin.
 const int kServerRetryPauseMillis = 100;
+
+// Empty text means every interface (address 0).
+bool readListenAddress(const std::string& text, std::uint32_t& address) {
+    address = 0;
+    return text.empty() || logmgr::platform::parseIPv4Address(text, address);
+}
 }  // namespace
 
 LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
@@ -37,13 +46,28 @@ LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
 LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
                std::string logFile, int maxBackupIndex, std::string source,
                bool enableLogMgrDebug)
+    : LogMgr(std::move(syslogThreshold), std::move(logfileThreshold), std::move(logDir),
+             std::move(logFile), maxBackupIndex, std::move(source), enableLogMgrDebug,
+             std::string()) {}
+
+LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
+               std::string logFile, int maxBackupIndex, std::string source,
+               bool enableLogMgrDebug, std::string listenAddress)
     : LogMgr(DiagnosticsOnly{}, enableLogMgrDebug, logDir) {
     logmgr::stats::reset();
     logMgrLog.debug("Enter: LogMgr(%s, %s, %s, %s, %d, %s, %s)", syslogThreshold.c_str(),
                     logfileThreshold.c_str(), logDir.c_str(), logFile.c_str(), maxBackupIndex,
                     source.c_str(), enableLogMgrDebug ? "true" : "false");
+    std::uint32_t address = 0;
+    if (!readListenAddress(listenAddress, address)) {
+        logMgrLog.error("LogMgr(): invalid listenAddress [%s], expected an IPv4 address such as "
+                        "127.0.0.1; not started",
+                        listenAddress.c_str());
+        return;
+    }
+    if (address != 0) logMgrLog.debug("LogMgr(): listening on address %s only", listenAddress.c_str());
     if (!createComponents(syslogThreshold, logfileThreshold, logDir, logFile, maxBackupIndex,
-                          source)) {
+                          source, address)) {
         destroyComponents();
         logMgrLog.error("LogMgr(): SrvSocket and/or QueueMgr instantiation Failed");
         return;
@@ -60,8 +84,8 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
 bool LogMgr::createComponents(const std::string& syslogThreshold,
                               const std::string& logfileThreshold, const std::string& logDir,
                               const std::string& logFile, int maxBackupIndex,
-                              const std::string& source) {
-    serverSocket = listenOnFirstFreePort();
+                              const std::string& source, unsigned int listenAddress) {
+    serverSocket = listenOnFirstFreePort(listenAddress);
     if (!serverSocket) return false;
     publishPort();
     logMgrLog.debug("LogMgr(): Server Socket Listening on port %d", port);
@@ -83,10 +107,10 @@ bool LogMgr::createComponents(const std::string& syslogThreshold,
 // Probes the candidates in order and listens on the first that nobody
 // answers on. A port that another process takes between the probe and the
 // bind is skipped, so the published port is always one this manager holds.
-ServerSocket* LogMgr::listenOnFirstFreePort() {
+ServerSocket* LogMgr::listenOnFirstFreePort(unsigned int listenAddress) {
     for (int candidate = FIRST_PORT; candidate <= LAST_PORT; ++candidate) {
         if (!nsSocket::isPortOpen(candidate)) continue;
-        ServerSocket* server = new ServerSocket(candidate);
+        ServerSocket* server = new ServerSocket(candidate, listenAddress);
         if (server->isOpen()) {
             port = candidate;
             return server;
@@ -140,6 +164,7 @@ LogMgr::~LogMgr() {
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
     logmgr::manager::retire(this);
+    logmgr::net::forgetConnectionLogMgr(this);
 }
 
 bool LogMgr::logMgrRunning() { return running.load(); }

@@ -9,6 +9,11 @@ namespace net {
 
 std::atomic<LogMgr*> connectionLogMgr{nullptr};
 
+void forgetConnectionLogMgr(LogMgr* manager) {
+    // Only our own entry: a later manager may have taken the place already.
+    connectionLogMgr.compare_exchange_strong(manager, nullptr);
+}
+
 LogMgrLog* connectionDiagnostics() {
     LogMgr* manager = connectionLogMgr.load();
     return manager ? &manager->logMgrLog : nullptr;

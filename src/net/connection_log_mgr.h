@@ -14,6 +14,10 @@ namespace net {
 
 extern std::atomic<LogMgr*> connectionLogMgr;
 
+// Called by a manager that is going away: connections must not reach it
+// any more (a host may still hold a ClientSocket after LogMgrFini).
+void forgetConnectionLogMgr(LogMgr* manager);
+
 // The connection manager's diagnostic log, or null when there is none.
 LogMgrLog* connectionDiagnostics();
 

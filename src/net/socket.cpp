@@ -12,6 +12,15 @@ const char kAckBody[] = "<ACK>";
 // The server closes its side 500 ms after the acknowledgement; the client
 // waits longer so that the server's close comes first.
 const int kPauseAfterAckMillis = 1000;
+// How long the goodbye waits for the server's reply: a server that never
+// answers must not hang the client's process.
+const int kReplyWaitMillis = 5000;
+
+// The server reads any body that holds "<QUIT>" as a goodbye, so a log
+// message mentioning it would end the session instead of being logged.
+bool isMistakenForQuit(const std::string& body) {
+    return body != kQuitBody && body.find(kQuitBody) != std::string::npos;
+}
 
 }  // namespace
 
@@ -38,8 +47,10 @@ Socket::~Socket() {
 }
 
 bool Socket::write(std::string body) {
-    // A body that cannot be framed is refused; the connection stays usable.
+    // A body that cannot arrive as itself is refused; the connection stays
+    // usable.
     if (body.size() > static_cast<std::size_t>(MAX_BODY_LENGTH)) return false;
+    if (isMistakenForQuit(body)) return false;
     int result = nsSocket::write(socket, std::move(body));
     if (result <= 0) close();
     return result > 0;
@@ -61,6 +72,8 @@ void Socket::gracefulClose() {
     if (!isOpen()) return;
     // A failed write has closed the socket already, so the read below fails.
     write(kQuitBody);
+    // A failed limit only leaves the wait unbounded, as it was.
+    if (isOpen()) logmgr::platform::setReceiveTimeout(static_cast<int>(socket), kReplyWaitMillis);
     int length = 0;
     if (!readMsgLen(length)) return;
     std::string reply;

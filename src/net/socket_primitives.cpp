@@ -110,7 +110,11 @@ int write(unsigned int socket, std::string body) {
     std::string frame = net::formatLengthField(body.size());
     if (frame.empty()) return -1;  // too long for the six-digit length field
     frame += body;
-    return static_cast<int>(platform::sendBytes(toDescriptor(socket), frame.data(), frame.size()));
+    // A frame cut short would make the receiver read the next frame's bytes
+    // as part of this one: only a frame that went out whole counts as sent.
+    long sent = platform::sendBytes(toDescriptor(socket), frame.data(), frame.size());
+    if (sent != static_cast<long>(frame.size())) return -1;
+    return static_cast<int>(sent);
 }
 
 int parseLengthField(const char field[6]) { return net::readLengthField(field).value; }

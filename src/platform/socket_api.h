@@ -44,7 +44,9 @@ bool listenOn(int fd, int backlog);
 int localPort(int fd);
 
 // Connects, resuming the connection when a signal interrupts the call, until
-// it succeeds or fails for another reason.
+// it succeeds or fails for another reason. A socket that met itself (a local
+// port with no listener, picked as its own local port) counts as refused
+// (ECONNREFUSED); the caller closes it.
 bool connectTo(int fd, std::uint32_t address, unsigned short port);
 
 // Accepts one pending connection without asking for the peer's address; the
@@ -68,6 +70,9 @@ bool setNoDelay(int fd);
 bool setKeepAlive(int fd);
 bool setReuseAddress(int fd);
 bool setNonBlocking(int fd);
+// Makes a blocking receive give up (-1, would-block error) after waiting
+// this long for data.
+bool setReceiveTimeout(int fd, int millis);
 
 }  // namespace platform
 }  // namespace logmgr

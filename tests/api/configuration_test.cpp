@@ -15,6 +15,7 @@ TEST(Configuration, EmptyMapGivesTheDefaults) {
     EXPECT_EQ(c.source, "Zephra");
     EXPECT_FALSE(c.enableLogMgrDebug);
     EXPECT_FALSE(c.alertStderr);
+    EXPECT_EQ(c.listenAddress, "");  // every interface
     // The separator is always inserted.
     EXPECT_EQ(readConfiguration({}, "/base/").logDir, "/base//log");
 }
@@ -38,13 +39,15 @@ TEST(Configuration, ValuesAreTakenAsGiven) {
                                          {"logfileThreshold", " info"},
                                          {"logDir", "/var/x"},
                                          {"logFile", "a b.log"},
-                                         {"source", "Billing"}},
+                                         {"source", "Billing"},
+                                         {"listenAddress", "127.0.0.1"}},
                                         "/b");
     EXPECT_EQ(c.syslogThreshold, "ZPLOG_WARN");
     EXPECT_EQ(c.logfileThreshold, " info");
     EXPECT_EQ(c.logDir, "/var/x");
     EXPECT_EQ(c.logFile, "a b.log");
     EXPECT_EQ(c.source, "Billing");
+    EXPECT_EQ(c.listenAddress, "127.0.0.1");
 }
 
 TEST(Configuration, MaxBackupIndexReadsLikeAtoi) {

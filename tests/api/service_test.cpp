@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <unistd.h>
 
@@ -6,14 +7,17 @@
 #include <chrono>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "logmgr/api.h"
+#include "logmgr/client_socket.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
+#include "net/connection_log_mgr.h"
 #include "support/service_fixture.h"
 
 using testsupport::messageOf;
@@ -40,6 +44,36 @@ std::vector<std::string> linesAmong(const std::vector<std::string>& lines,
     for (const std::string& line : lines)
         if (contains(wanted, line)) found.push_back(line);
     return found;
+}
+
+// Holds listeners on every free candidate port while it lives.
+class CandidatePortsTaken {
+public:
+    CandidatePortsTaken() {
+        for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port) {
+            nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
+            unsigned int s = nsSocket::openSocket(static_cast<unsigned short>(port), state);
+            if (s != nsSocket::NO_SOCKET) sockets.push_back(s);
+        }
+    }
+    ~CandidatePortsTaken() {
+        for (unsigned int s : sockets) nsSocket::closeSocket(s);
+    }
+
+private:
+    std::vector<unsigned int> sockets;
+};
+
+// Whether a connection to the port at that local address is accepted. It
+// is reset rather than closed: a closing client's port would wait in
+// TIME_WAIT, and it may be one of the service's candidate ports.
+bool reachable(const std::string& address, int port) {
+    nsSocket::Socket client(address, port);
+    if (!client.isOpen()) return false;
+    linger reset{1, 0};
+    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client.close();
+    return true;
 }
 
 }  // namespace
@@ -292,4 +326,77 @@ TEST_F(ServiceTest, LoggingThreadsSurviveFiniAndInit) {
     for (std::thread& t : loggers) t.join();
     EXPECT_EQ(messagesIn(logFile()), (std::vector<std::string>{"round 0", "round 1", "round 2",
                                                                "round 3", "round 4"}));
+}
+
+// A start that fails is reported and ends with the destructor's sequence
+// alone: the shutdown line is written once.
+TEST_F(ServiceTest, FailedStartIsReportedAndEndsOnce) {
+    struct Case {
+        std::string listenAddress;  // empty: every candidate port is taken
+        std::string printed;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "LogMgr:ERROR LogMgr(): SrvSocket and/or QueueMgr instantiation Failed"},
+        {"localhost", "localhost", ""},
+        {"127.1", "127.1", ""},
+        {"256.0.0.1", "256.0.0.1", ""},
+        {"::1", "::1", ""},
+        {"127.0.0.1 ", "127.0.0.1 ", ""},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CandidatePortsTaken> taken;
+        if (c.listenAddress.empty()) taken.reset(new CandidatePortsTaken);
+        setenv("ZPLOGPORT", "unchanged", 1);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(start({{"listenAddress", c.listenAddress}})) << c.listenAddress;
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(publishedPort(), "unchanged");
+        EXPECT_EQ(getCurrentThresholdLevel(), "UNKNOWN");
+        std::string error = c.error;
+        if (!c.printed.empty()) {
+            EXPECT_EQ(printed, "LogMgr-Wrapper::LogMgrIniti() - Invalid listenAddress " +
+                                   c.printed + " (expected an IPv4 address such as 127.0.0.1)\n");
+            error = "LogMgr:ERROR LogMgr(): invalid listenAddress [" + c.printed +
+                    "], expected an IPv4 address such as 127.0.0.1; not started";
+        } else {
+            EXPECT_EQ(printed, "");
+        }
+        std::vector<std::string> lines = readLines(diagnosticFile());
+        EXPECT_TRUE(contains(lines, error)) << c.listenAddress;
+        EXPECT_EQ(linesAmong(lines, {"LogMgr:DEBUG Enter: LogMgr::shutdown()",
+                                     "LogMgr:DEBUG Exit: LogMgr::shutdown()",
+                                     "LogMgr:DEBUG Enter: ~LogMgr()", "LogMgr:DEBUG Exit: ~LogMgr()"}),
+                  (std::vector<std::string>{"LogMgr:DEBUG Enter: ~LogMgr()",
+                                            "LogMgr:DEBUG Exit: LogMgr::shutdown()",
+                                            "LogMgr:DEBUG Exit: ~LogMgr()"}))
+            << c.listenAddress;
+    }
+}
+
+// Whether another local address reaches the port tells every interface
+// from loopback only: 127.0.0.2 is this machine too, but not 127.0.0.1.
+TEST_F(ServiceTest, ListenAddressLimitsWhoCanConnect) {
+    struct Case {
+        std::string listenAddress;
+        bool reachableElsewhere;
+    };
+    const std::vector<Case> cases = {{"", true}, {"0.0.0.0", true}, {"127.0.0.1", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(start({{"listenAddress", c.listenAddress}})) << c.listenAddress;
+        int port = std::stoi(publishedPort());
+        EXPECT_TRUE(reachable("127.0.0.1", port)) << c.listenAddress;
+        EXPECT_EQ(reachable("127.0.0.2", port), c.reachableElsewhere) << c.listenAddress;
+        LogMgrFini();
+    }
+}
+
+// A host may keep the exported connection class after the service is gone;
+// using it must not reach the destroyed manager.
+TEST_F(ServiceTest, ConnectionsAfterFiniReachNoManager) {
+    ASSERT_TRUE(start());
+    LogMgrFini();
+    EXPECT_EQ(logmgr::net::connectionLogMgr.load(), nullptr);
+    ClientSocket connection;
+    EXPECT_FALSE(connection.writeData());
 }

@@ -93,10 +93,11 @@ TEST(LogMgrStartup, TakenPortsAreSkipped) {
 TEST(LogMgrStartup, NoFreePortFailsWithoutPublishing) {
     TempDir dir;
     PortBlocker blocker;
+    // A free port that cannot be bound here (say, a client's port of the
+    // same number waiting in TIME_WAIT) cannot be bound by the manager
+    // either, so it needs no blocking.
     for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port)
-        if (nsSocket::isPortOpen(port)) {
-            ASSERT_TRUE(blocker.block(port)) << port;
-        }
+        if (nsSocket::isPortOpen(port)) blocker.block(port);
     setenv("ZPLOGPORT", "unchanged", 1);
     LogMgr* manager = startManager(dir);
     EXPECT_FALSE(manager->logMgrRunning());

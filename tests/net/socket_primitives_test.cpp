@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <thread>
 
 #include "logmgr/socket_primitives.h"
 #include "net_test_support.h"
+#include "platform/socket_api.h"
 
 using nettest::RawListener;
 using nettest::RawPeer;
@@ -159,6 +161,22 @@ TEST(Connecting, RefusedConnectionLeavesTheStateAsItWas) {
     EXPECT_EQ(nsSocket::connectSocket("127.0.0.1", static_cast<unsigned short>(port), state),
               nsSocket::NO_SOCKET);
     EXPECT_EQ(state, nsSocket::SOCKET_OPEN);
+}
+
+// A socket bound to the very port it connects to, with no listener there,
+// meets itself: the way a client whose system picks the service's free port
+// as its local port would. That is no connection to a service.
+TEST(Connecting, ConnectionToItselfCountsAsRefused) {
+    namespace platform = logmgr::platform;
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(platform::parseIPv4Address("127.0.0.1", loopback));
+    int port = nettest::freeTcpPort();
+    int fd = platform::createTcpSocket();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(platform::bindToAddress(fd, loopback, static_cast<unsigned short>(port)));
+    EXPECT_FALSE(platform::connectTo(fd, loopback, static_cast<unsigned short>(port)));
+    EXPECT_EQ(platform::lastError(), ECONNREFUSED);
+    platform::closeSocketHandle(fd);
 }
 
 TEST(Connecting, DottedAndNamedHostsBothConnect) {

@@ -1,5 +1,9 @@
 // The client class against a raw peer that plays the server's part.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -38,6 +42,25 @@ std::future<Clock::duration> answerGoodbye(RawPeer& peer, const std::string& rep
         EXPECT_EQ(extra, "");
         return Clock::now() - answered;
     });
+}
+
+// Small socket buffers, so that a large frame cannot fit into them and a
+// send has to stop part-way while the peer does not read.
+void shrinkBuffers(unsigned int handle, int option) {
+    int bytes = 4096;
+    ASSERT_EQ(setsockopt(static_cast<int>(handle), SOL_SOCKET, option, &bytes, sizeof bytes), 0);
+}
+
+bool becomesReadable(unsigned int handle) {
+    pollfd entry{static_cast<int>(handle), POLLIN, 0};
+    return poll(&entry, 1, 20000) == 1;
+}
+
+// Closes with a reset: the peer's pending send fails at once.
+void resetConnection(unsigned int handle) {
+    linger abort{1, 0};
+    setsockopt(static_cast<int>(handle), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::close(static_cast<int>(handle));
 }
 
 }  // namespace
@@ -181,4 +204,53 @@ TEST(ClientSocketClass, BodyTooLongForTheLengthFieldIsRefusedAndTheClientStaysOp
     EXPECT_TRUE(link.client.write("after"));
     EXPECT_EQ(link.peer.receive(11), frame("after"));
     link.client.close();
+}
+
+TEST(ClientSocketClass, MessageThatMentionsQuitIsRefusedAndTheClientStaysOpen) {
+    ClientAndPeer link;
+    const char* bodies[] = {"INFO+ZPLOG_FILE+type <QUIT> to leave", "INFO+ZPLOG_FILE+<QUIT>",
+                            "<QUIT><QUIT>", " <QUIT>"};
+    for (const char* body : bodies) {
+        EXPECT_FALSE(link.client.write(body)) << body;
+        EXPECT_TRUE(link.client.isOpen()) << body;
+    }
+    EXPECT_TRUE(link.client.write("INFO+ZPLOG_FILE+after"));
+    EXPECT_EQ(link.peer.receive(27), frame("INFO+ZPLOG_FILE+after"));
+    link.client.close();
+}
+
+// A frame cut short by a failing connection is not reported as sent: the
+// receiver would have read whatever followed as the rest of it.
+TEST(ClientSocketClass, FrameCutShortIsAFailedWrite) {
+    RawListener listener;
+    nsSocket::Socket client("127.0.0.1", listener.port());
+    ASSERT_TRUE(client.isOpen());
+    unsigned int peer = listener.accept();
+    shrinkBuffers(client.socket, SO_SNDBUF);
+    shrinkBuffers(peer, SO_RCVBUF);
+    std::future<bool> written = std::async(std::launch::async, [&client] {
+        return client.write("INFO+ZPLOG_FILE+" + std::string(nsSocket::MAX_BODY_LENGTH - 16, 'x'));
+    });
+    // The first bytes have arrived and the rest cannot fit: the send is
+    // stuck part-way when the peer resets the connection.
+    ASSERT_TRUE(becomesReadable(peer));
+    resetConnection(peer);
+    EXPECT_FALSE(written.get());
+    EXPECT_FALSE(client.isOpen());
+}
+
+TEST(ClientSocketClass, GoodbyeToAServerThatNeverAnswersGivesUp) {
+    RawListener listener;
+    auto* client = new nsSocket::Socket("127.0.0.1", listener.port());
+    RawPeer peer(listener.accept());
+    std::future<void> destroyed = std::async(std::launch::async, [client] { delete client; });
+    EXPECT_EQ(peer.receive(12), frame("<QUIT>"));
+    bool gaveUp = destroyed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Closing our side releases a client that would otherwise wait forever.
+    if (!gaveUp) peer.close();
+    destroyed.get();
+    ASSERT_TRUE(gaveUp) << "the client still waited for the acknowledgement after 30 s";
+    std::string extra;
+    EXPECT_TRUE(peer.waitForEndOfStream(&extra));
+    EXPECT_EQ(extra, "");
 }

@@ -1,6 +1,7 @@
 // logmgrd run as a real process: the child-process mode, stopping by
 // signal, configuration, and the errors it reports.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -36,6 +37,18 @@ std::vector<std::string> messagesOf(const std::string& logFile) {
     std::vector<std::string> messages;
     for (const std::string& line : readLines(logFile)) messages.push_back(messageOf(line));
     return messages;
+}
+
+// Whether a connection to the port at that local address is accepted. It
+// is reset rather than closed: a closing client's port would wait in
+// TIME_WAIT, and it may be one of the service's candidate ports.
+bool reachable(const std::string& address, int port) {
+    nsSocket::Socket client(address, port);
+    if (!client.isOpen()) return false;
+    linger reset{1, 0};
+    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    client.close();
+    return true;
 }
 
 // The diagnostic log shows that the service was finalised, not abandoned:
@@ -243,6 +256,8 @@ TEST(LogmgrdStart, FailureToStartIsExplainedWithExitOne) {
     const std::vector<Case> cases = {
         {{"logDir=" + dir.file("missing/deeper")}, "its parent " + dir.file("missing") + " does not exist"},
         {{"logFile=taken.log"}, "the log file " + dir.file("log/taken.log") + " is a directory"},
+        {{"--listen", "localhost"}, "listen address 'localhost' is not an IPv4 address"},
+        {{"listenAddress=1.2.3"}, "listen address '1.2.3' is not an IPv4 address"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.settings;
@@ -268,4 +283,63 @@ TEST(LogmgrdStart, NoFreePortIsExplained) {
     EXPECT_NE(result.err.find("no free port: every candidate port 99900-99999 (TCP 34364-34463) is in use"),
               std::string::npos)
         << result.err;
+}
+
+// logmgrd keeps the port to this machine unless told otherwise. 127.0.0.2
+// is this machine too, but only a listener on every interface answers there.
+TEST(LogmgrdListen, ListensOnLoopbackUnlessToldOtherwise) {
+    struct Case {
+        std::vector<std::string> settings;
+        std::string announced;
+        bool reachableElsewhere;
+    };
+    const std::vector<Case> cases = {
+        {{}, "listening on 127.0.0.1 (this machine only)\n", false},
+        {{"--listen", "0.0.0.0"}, "listening on every interface (0.0.0.0)", true},
+        {{"--listen=0.0.0.0", "listenAddress=127.0.0.1"}, "listening on 127.0.0.1", false},
+        {{"listenAddress=0.0.0.0"}, "listening on every interface (0.0.0.0)", true},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ServiceDaemon service(dir.path(), c.settings);
+        ASSERT_TRUE(service.ready()) << service.banner();
+        EXPECT_NE(service.banner().find("logmgrd: " + c.announced), std::string::npos) << service.banner();
+        EXPECT_TRUE(reachable("127.0.0.1", service.port));
+        EXPECT_EQ(reachable("127.0.0.2", service.port), c.reachableElsewhere) << service.banner();
+        EXPECT_EQ(service.stop(), 0);
+    }
+}
+
+// Unlike the service's own log directory, the base directory is made with
+// all its missing levels.
+TEST(LogmgrdStart, MissingBaseDirectoryIsCreatedWithItsParents) {
+    TempDir dir;
+    // The tool's output goes to the existing directory, not the new one.
+    auto runWithBase = [&dir](const std::string& base, const std::vector<std::string>& command) {
+        std::vector<std::string> argv = {logmgrdPath(), "--base-dir", base, "--"};
+        argv.insert(argv.end(), command.begin(), command.end());
+        return runTool(argv, dir.path(), withToolsOnPath());
+    };
+    std::string base = dir.file("a/b/c");
+    ToolResult result = runWithBase(base, {"zplog", "in a new tree"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(messagesOf(base + "/log/Zephra.log"), std::vector<std::string>{"in a new tree"});
+
+    writeFile(dir.file("plain"), "");
+    result = runWithBase(dir.file("plain/sub"), {"true"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("base directory: " + dir.file("plain") + " is not a directory"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST(LogmgrdUsage, VersionAndHelpGoToStandardOutput) {
+    TempDir dir;
+    ToolResult version = runTool({logmgrdPath(), "--version"}, dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.compare(0, 8, "logmgrd "), 0) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
+    ToolResult help = runTool({logmgrdPath(), "--help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--listen ADDRESS"), std::string::npos) << help.out;
 }

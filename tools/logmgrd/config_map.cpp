@@ -46,7 +46,8 @@ std::string backupCountWarning(const ConfigMap& config) {
 const std::vector<std::string>& knownConfigKeys() {
     static const std::vector<std::string> keys = {
         "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
-        "maxBackupIndex",  "source",           "enableLogMgrDebug"};
+        "maxBackupIndex",  "source",           "enableLogMgrDebug", "listenAddress",
+        "alertStderr"};
     return keys;
 }
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 namespace logmgrd {
 
@@ -42,6 +44,20 @@ std::string parentOf(const std::string& path) {
     std::string::size_type slash = trimmed.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : trimmed.substr(0, slash);
+}
+
+bool makeDirectories(const std::string& path, std::string& error) {
+    if (isDirectory(path)) return true;
+    if (pathExists(path)) {
+        error = path + " is not a directory";
+        return false;
+    }
+    std::string parent = parentOf(path);
+    if (parent != path && !makeDirectories(parent, error)) return false;
+    // Another process may have made it meanwhile.
+    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(path))) return true;
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace logmgrd

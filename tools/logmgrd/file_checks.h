@@ -18,4 +18,8 @@ bool isWritableFile(const std::string& path);
 // The directory part of a path ("." when it has none).
 std::string parentOf(const std::string& path);
 
+// Creates the directory with every missing parent, as mkdir -p does. False,
+// with the reason in `error`, when it cannot.
+bool makeDirectories(const std::string& path, std::string& error);
+
 }  // namespace logmgrd

@@ -33,11 +33,20 @@ void warnAboutValues(const ConfigMap& config) {
         std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
 }
 
+// Who can reach the port, in words.
+std::string listenScope(const std::string& address) {
+    if (address == "0.0.0.0") return "every interface (0.0.0.0): other machines can log here";
+    if (address.compare(0, 4, "127.") == 0) return address + " (this machine only)";
+    return address;
+}
+
 void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMode) {
     const char* port = std::getenv("ZPLOGPORT");
     int number = port ? std::atoi(port) : 0;
     std::fprintf(stderr, "logmgrd: log service running on ZPLOGPORT=%s (TCP port %d)\n",
                  port ? port : "?", number % 65536);
+    std::fprintf(stderr, "logmgrd: listening on %s\n",
+                 listenScope(config.at("listenAddress")).c_str());
     std::fprintf(stderr, "logmgrd: log file %s\n",
                  absolutePath(effectiveLogFilePath(config, baseDir)).c_str());
     if (diagnosticLogEnabled(config))
@@ -71,8 +80,18 @@ int main(int argc, char** argv) {
         std::fputs(daemonUsage(), stdout);
         return 0;
     }
+    if (options.showVersion) {
+        std::printf("logmgrd %s\n", LOGMGR_VERSION);
+        return 0;
+    }
     warnAboutValues(options.config);
     std::string baseDir = absolutePath(options.baseDir);
+    std::string error;
+    if (!makeDirectories(baseDir, error)) {
+        std::fprintf(stderr, "logmgrd: the log service did not start: base directory: %s\n",
+                     error.c_str());
+        return EXIT_FAILURE;
+    }
 
     // Before any service thread exists, so that they all inherit the mask.
     ignoreBrokenPipe();

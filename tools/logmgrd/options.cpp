@@ -4,6 +4,8 @@
 
 namespace logmgrd {
 
+const char* const kDefaultListenAddress = "127.0.0.1";
+
 namespace {
 
 // Walks the argument list; each handler consumes what it needs.
@@ -33,8 +35,13 @@ private:
             options.showHelp = true;
             return true;
         }
+        if (arg == "--version") {
+            options.showVersion = true;
+            return true;
+        }
         std::string value;
         if (isOption(arg, "--base-dir")) return takeValue(arg, "--base-dir", value) && setBaseDir(value);
+        if (isOption(arg, "--listen")) return takeValue(arg, "--listen", value) && setListenAddress(value);
         if (isOption(arg, "--config"))
             return takeValue(arg, "--config", value) &&
                    readConfigFile(value, options.config, warnings, error);
@@ -60,6 +67,12 @@ private:
     bool setBaseDir(const std::string& dir) {
         if (dir.empty()) return fail("--base-dir needs a non-empty directory");
         options.baseDir = dir;
+        return true;
+    }
+
+    bool setListenAddress(const std::string& address) {
+        if (address.empty()) return fail("--listen needs an address (0.0.0.0 for every interface)");
+        options.config["listenAddress"] = address;
         return true;
     }
 
@@ -90,24 +103,40 @@ private:
 bool parseDaemonOptions(const std::vector<std::string>& args, DaemonOptions& options,
                         std::vector<std::string>& warnings, std::string& error) {
     error.clear();
-    return ArgumentReader(args, options, warnings, error).readAll();
+    if (!ArgumentReader(args, options, warnings, error).readAll()) return false;
+    std::string& listen = options.config["listenAddress"];
+    if (listen.empty()) listen = kDefaultListenAddress;
+    // A log file that stops taking records is said on logmgrd's standard
+    // error too, where whoever runs it looks first.
+    std::string& alert = options.config["alertStderr"];
+    if (alert.empty()) alert = "true";
+    return true;
 }
 
 const char* daemonUsage() {
-    return "usage: logmgrd [--base-dir DIR] [--config FILE] [KEY=VALUE ...] [-- COMMAND [ARGS...]]\n"
+    return "usage: logmgrd [--base-dir DIR] [--listen ADDRESS] [--config FILE] [KEY=VALUE ...]\n"
+           "               [-- COMMAND [ARGS...]]\n"
+           "       logmgrd --version | --help\n"
            "\n"
            "Runs the logmgr log service in this process. With a COMMAND, runs it as a\n"
            "child that inherits ZPLOGPORT, and exits with its status once every queued\n"
            "record is written; without one, runs until SIGINT, SIGTERM or SIGHUP.\n"
            "\n"
-           "  --base-dir DIR   base directory; the log directory defaults to DIR/log\n"
-           "                   (default: the current directory)\n"
-           "  --config FILE    read KEY=VALUE lines ('#' starts a comment line)\n"
-           "  KEY=VALUE        one setting; later settings win over earlier ones\n"
+           "  --base-dir DIR     base directory, created when missing; the log\n"
+           "                     directory defaults to DIR/log (default: the current\n"
+           "                     directory)\n"
+           "  --listen ADDRESS   local IPv4 address to listen on (default 127.0.0.1:\n"
+           "                     this machine only; 0.0.0.0 for every interface);\n"
+           "                     the same as listenAddress=ADDRESS\n"
+           "  --config FILE      read KEY=VALUE lines ('#' starts a comment line)\n"
+           "  KEY=VALUE          one setting; later settings win over earlier ones\n"
+           "  --version          print the version and exit\n"
            "\n"
            "Keys (default): syslogThreshold (INFO), logfileThreshold (DEBUG),\n"
            "  logDir (DIR/log), logFile (Zephra.log), maxBackupIndex (7),\n"
-           "  source (Zephra), enableLogMgrDebug (off; true switches it on)\n";
+           "  source (Zephra), enableLogMgrDebug (off; true switches it on),\n"
+           "  listenAddress (127.0.0.1), alertStderr (true: log file failures are also\n"
+           "  said on standard error)\n";
 }
 
 }  // namespace logmgrd

@@ -1,5 +1,6 @@
 // The command line of logmgrd:
-//   logmgrd [--base-dir DIR] [--config FILE] [KEY=VALUE ...] [-- COMMAND [ARGS...]]
+//   logmgrd [--base-dir DIR] [--listen ADDRESS] [--config FILE] [KEY=VALUE ...]
+//           [-- COMMAND [ARGS...]]
 #pragma once
 
 #include <string>
@@ -14,11 +15,16 @@ struct DaemonOptions {
     ConfigMap config;                  // files and KEY=VALUE, later ones winning
     std::vector<std::string> command;  // empty: run until a signal
     bool showHelp = false;
+    bool showVersion = false;
 };
 
-// Reads the arguments in order, so a --config file and KEY=VALUE arguments
-// override what came before them. Returns false with `error` set on bad
-// usage; warnings (unknown keys) are appended to `warnings`.
+// Where logmgrd listens unless told otherwise: this machine only.
+extern const char* const kDefaultListenAddress;
+
+// Reads the arguments in order, so a --config file, --listen and KEY=VALUE
+// arguments override what came before them; listenAddress defaults to
+// kDefaultListenAddress. Returns false with `error` set on bad usage;
+// warnings (unknown keys) are appended to `warnings`.
 bool parseDaemonOptions(const std::vector<std::string>& args, DaemonOptions& options,
                         std::vector<std::string>& warnings, std::string& error);
 

@@ -1,5 +1,7 @@
 #include "startup_diagnosis.h"
 
+#include <arpa/inet.h>
+
 #include "file_checks.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
@@ -33,11 +35,21 @@ std::string portRange() {
            std::to_string(LogMgr::LAST_PORT % 65536) + ")";
 }
 
+std::string listenAddressProblem(const ConfigMap& config) {
+    auto found = config.find("listenAddress");
+    if (found == config.end() || found->second.empty()) return std::string();
+    in_addr parsed;
+    if (inet_pton(AF_INET, found->second.c_str(), &parsed) == 1) return std::string();
+    return "listen address '" + found->second +
+           "' is not an IPv4 address (such as 127.0.0.1, or 0.0.0.0 for every interface)";
+}
+
 }  // namespace
 
 std::string explainStartFailure(const ConfigMap& config, const std::string& baseDir) {
     std::string dir = effectiveLogDir(config, baseDir);
-    std::string problem = directoryProblem(dir);
+    std::string problem = listenAddressProblem(config);
+    if (problem.empty()) problem = directoryProblem(dir);
     if (problem.empty() && !anyCandidatePortFree())
         problem = "no free port: every candidate port " + portRange() + " is in use";
     // A missing file is no obstacle: the service creates it once it runs.

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,27 @@ bool finishInterruptedConnect(int fd) {
     int error = pendingError(fd);
     if (error == 0) return true;
     errno = error;
+    return false;
+}
+
+// A connect to a local port that nobody listens on can meet itself when the
+// system picks that same port as the local one (TCP simultaneous open). The
+// "connection" then only echoes what is sent, and a writer that is never
+// read blocks for good.
+bool isConnectedToItself(int fd) {
+    sockaddr_in local;
+    sockaddr_in peer;
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) return false;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) return false;
+    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
+}
+
+// The outcome of a connect: a connection to itself counts as refused.
+bool connected(int fd) {
+    if (!isConnectedToItself(fd)) return true;
+    errno = ECONNREFUSED;
     return false;
 }
 
@@ -138,8 +160,8 @@ int localPort(int fd) {
 
 bool connectTo(int fd, std::uint32_t address, unsigned short port) {
     sockaddr_in sa = ipv4Address(address, port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return true;
-    if (errno == EINTR) return finishInterruptedConnect(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return connected(fd);
+    if (errno == EINTR) return finishInterruptedConnect(fd) && connected(fd);
     return false;
 }
 
@@ -192,6 +214,13 @@ bool setReuseAddress(int fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR,
 bool setNonBlocking(int fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool setReceiveTimeout(int fd, int millis) {
+    timeval limit;
+    limit.tv_sec = millis / 1000;
+    limit.tv_usec = (millis % 1000) * 1000;
+    return setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -26,48 +25,17 @@
 #include "platform/file_system.h"
 #include "queue_harness.h"
 #include "support/journal_reader.h"
+#include "support/small_disk.h"
 
 extern char** environ;
 
 using namespace queuetest;
 using logmgr::stats::counters;
+using testsupport::fillUp;
+using testsupport::TmpfsMount;
 using testsupport::waitFor;
 
 namespace {
-
-// A small tmpfs mounted over a directory for the test's lifetime.
-class TmpfsMount {
-public:
-    TmpfsMount(std::string path, const char* options) : path(std::move(path)) {
-        mounted = ::mount("tmpfs", this->path.c_str(), "tmpfs", 0, options) == 0;
-        error = mounted ? 0 : errno;
-    }
-    ~TmpfsMount() {
-        if (mounted) ::umount2(path.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-
-    bool mounted;
-    int error;
-
-private:
-    std::string path;
-};
-
-// Writes into `path` until the file system has no room left.
-bool fillUp(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::vector<char> block(64 * 1024, 'f');
-    ssize_t n;
-    do {
-        n = ::write(fd, block.data(), block.size());
-    } while (n > 0);
-    const bool full = errno == ENOSPC;
-    ::close(fd);
-    return full;
-}
 
 // Sets or clears the immutable attribute (what "chattr +i" does; it stops
 // root too); false where the file system does not allow it.

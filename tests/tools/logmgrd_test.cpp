@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "service_daemon.h"
+#include "support/small_disk.h"
 #include "support/test_support.h"
 #include "tool_process.h"
 
@@ -161,6 +163,43 @@ TEST(LogmgrdDaemon, CountersOnRequestAndAtStop) {
     std::string final = lastStatistics(service.banner());
     EXPECT_NE(final.find(" frames.rejected=1 "), std::string::npos) << service.banner();
     EXPECT_NE(final.find(" file.processed=3 file.failed=0 "), std::string::npos) << final;
+}
+
+// A log file that stops taking records is said on standard error, and so is
+// its recovery, with the count of what was lost.
+TEST(LogmgrdDaemon, FullDiskIsSaidOnStandardError) {
+    TempDir dir;
+    const std::string disk = dir.file("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    testsupport::TmpfsMount tmpfs(disk, "size=128k");
+    if (!tmpfs.mounted) GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(tmpfs.error);
+    ServiceDaemon service(dir.path(), {"logDir=" + disk});
+    ASSERT_TRUE(service.ready()) << service.banner();
+    auto send = [&](const std::string& message) {
+        return runTool({zplogPath(), "-p", std::to_string(service.port), message}, dir.path()).status;
+    };
+    ASSERT_EQ(send("before"), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 1; }));
+    ASSERT_TRUE(testsupport::fillUp(disk + "/filler"));
+    ASSERT_EQ(send("lost " + std::string(6000, 'x')), 0);
+    const std::string failing = "logmgr: Log file " + service.logFile +
+                                " cannot be written; records are being lost\n";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return service.banner().find(failing) != std::string::npos; }))
+        << service.banner();
+
+    ASSERT_EQ(::unlink((disk + "/filler").c_str()), 0);
+    ASSERT_EQ(send("after"), 0);
+    const std::string recovered =
+        "logmgr: Log file " + service.logFile + " is written again; 1 record was lost\n";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return service.banner().find(recovered) != std::string::npos; }))
+        << service.banner();
+    EXPECT_EQ(service.stop(), 0);
+    EXPECT_EQ(messagesOf(service.logFile), (std::vector<std::string>{"before", "after"}));
+    EXPECT_NE(lastStatistics(service.banner()).find(" file.processed=2 file.failed=1 "),
+              std::string::npos)
+        << service.banner();
 }
 
 TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {

@@ -1,6 +1,7 @@
 // The TCP log server: one thread accepts connections and serves them all.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "logmgr/export.h"
 
 class LogMgr;
+class LogMgrLog;
 
 namespace logmgr {
 namespace platform {
@@ -84,6 +86,12 @@ private:
     void removeClosedClients();
     void takeOver(const ServerSocket& source);
 
+    // The manager's diagnostic log, or a silent one once it is gone.
+    LogMgrLog& log() const;
+
+    // Designates logMgr until that manager is destroyed, null afterwards, so
+    // a server that outlives its manager never reaches the freed one.
+    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
     std::shared_ptr<logmgr::platform::Waker> waker;
     // Set while the served connections are at clientLimit: the listener is
     // then left out of the wait, and the limit is reported once.

@@ -23,6 +23,13 @@ LinkTable& links() {
 
 }  // namespace
 
+LogMgrLog& diagnosticsOf(const ManagerLink& link) {
+    if (LogMgr* manager = linkedManager(link)) return manager->logMgrLog;
+    // Never freed: components destroyed during the process's exit may log.
+    static LogMgrLog* silent = new LogMgrLog(false, std::string());
+    return *silent;
+}
+
 ManagerLink linkToCurrent() {
     std::lock_guard<std::mutex> lock(linksMutex);
     LogMgr* current = currentLogMgr.load();

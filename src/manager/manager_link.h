@@ -7,6 +7,7 @@
 #include <memory>
 
 class LogMgr;
+class LogMgrLog;
 
 namespace logmgr {
 namespace manager {
@@ -23,6 +24,10 @@ void retire(LogMgr* manager);
 
 // The manager a link designates, or null.
 inline LogMgr* linkedManager(const ManagerLink& link) { return link ? link->load() : nullptr; }
+
+// The diagnostic log of the linked manager; a log that writes nothing when
+// the link designates none.
+LogMgrLog& diagnosticsOf(const ManagerLink& link);
 
 }  // namespace manager
 }  // namespace logmgr

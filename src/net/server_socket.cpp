@@ -6,6 +6,7 @@
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
+#include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
@@ -58,6 +59,7 @@ ServerSocket::ServerSocket()
       port(0),
       listenAddress(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
+      managerLink(),
       waker(),
       limitReached(false),
       acceptPausedUntil(0),
@@ -67,6 +69,7 @@ ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
 
 ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket() {
     logMgr = currentLogMgr.load();
+    managerLink = logmgr::manager::linkToCurrent();
     this->port = port;
     this->listenAddress = listenAddress;
     waker = std::make_shared<platform::Waker>();
@@ -74,16 +77,15 @@ ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket(
     if (listenSocket == nsSocket::NO_SOCKET) {
         listening = false;
         logMgr = nullptr;
+        managerLink.reset();
         return;
     }
     listening = true;
     logmgr::net::connectionLogMgr.store(logMgr);
-    if (logMgr) logMgr->logMgrLog.debug("ServerSocket() - Pointer Initialization Successful");
+    if (logMgr) log().debug("ServerSocket() - Pointer Initialization Successful");
 }
 
-ServerSocket::ServerSocket(const ServerSocket& source) : ServerSocket() {
-    takeOver(source);
-}
+ServerSocket::ServerSocket(const ServerSocket& source) : ServerSocket() { takeOver(source); }
 
 ServerSocket& ServerSocket::operator=(const ServerSocket& source) {
     if (this != &source) {
@@ -95,6 +97,7 @@ ServerSocket& ServerSocket::operator=(const ServerSocket& source) {
 
 void ServerSocket::takeOver(const ServerSocket& source) {
     logMgr = source.logMgr;
+    managerLink = source.managerLink;
     listenSocket = source.listenSocket;
     listening = source.listening;
     port = source.port;
@@ -110,9 +113,9 @@ void ServerSocket::takeOver(const ServerSocket& source) {
 }
 
 ServerSocket::~ServerSocket() {
-    if (logMgr) logMgr->logMgrLog.debug("Enter: ~ServerSocket()");
+    log().debug("Enter: ~ServerSocket()");
     close();
-    if (logMgr) logMgr->logMgrLog.debug("Exit: ~ServerSocket()");
+    log().debug("Exit: ~ServerSocket()");
 }
 
 bool ServerSocket::isOpen() const { return listenSocket != nsSocket::NO_SOCKET; }
@@ -121,16 +124,21 @@ void ServerSocket::wake() {
     if (waker) waker->wake();
 }
 
-bool ServerSocket::managerRunning() const { return logMgr != nullptr && logMgr->running.load(); }
+bool ServerSocket::managerRunning() const {
+    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
+    return manager != nullptr && manager->running.load();
+}
+
+LogMgrLog& ServerSocket::log() const { return logmgr::manager::diagnosticsOf(managerLink); }
 
 void ServerSocket::openSocket() {
     int fd = platform::createTcpSocket();
     if (fd < 0) return;
     // Lets a restarted server bind while connections it closed linger in
     // TIME_WAIT.
-    if (!platform::setReuseAddress(fd) && logMgr)
-        logMgr->logMgrLog.warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
-                               port, platform::lastError());
+    if (!platform::setReuseAddress(fd))
+        log().warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
+                   port, platform::lastError());
     unsigned short tcpPort = static_cast<unsigned short>(port & 0xFFFF);
     // Accepting until "would block" needs a listener that never blocks.
     const char* failedStep = nullptr;
@@ -143,9 +151,8 @@ void ServerSocket::openSocket() {
     else if (!platform::setNonBlocking(fd))
         failedStep = "non-blocking mode";
     if (failedStep) {
-        if (logMgr)
-            logMgr->logMgrLog.error("ServerSocket::openSocket(): %s failed for port: %d - %d",
-                                    failedStep, port, platform::lastError());
+        log().error("ServerSocket::openSocket(): %s failed for port: %d - %d", failedStep, port,
+                    platform::lastError());
         platform::closeSocketHandle(fd);
         return;
     }
@@ -160,7 +167,8 @@ void ServerSocket::acceptConnections() {
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
-            logMgr->logMgrLog.warn("ServerSocket::acceptC(): call to select() failed - %d", platform::lastError());
+            log().warn("ServerSocket::acceptC(): call to select() failed - %d",
+                       platform::lastError());
             pauseAfterFailedWait();
             continue;
         }
@@ -184,17 +192,20 @@ void ServerSocket::pauseAfterFailedWait() {
 // Pauses reading while the queue holds more than its backlog limit, and says
 // so once each way in the diagnostic log.
 bool ServerSocket::updateReadsPaused() {
-    QueueMgr* queue = logMgr ? logMgr->queueMgr : nullptr;
+    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
+    QueueMgr* queue = manager ? manager->queueMgr : nullptr;
     bool backlogged = queue && queue->isBacklogged();
     if (backlogged != readsPaused) {
         readsPaused = backlogged;
         if (backlogged)
-            logMgr->logMgrLog.warn("ServerSocket::acceptC(): record queue over %zu bytes, "
-                                   "reading from clients paused",
-                                   queue->getBacklogLimit());
+            log().warn(
+                "ServerSocket::acceptC(): record queue over %zu bytes, "
+                "reading from clients paused",
+                queue->getBacklogLimit());
         else
-            logMgr->logMgrLog.debug("ServerSocket::acceptC(): record queue drained, reading "
-                                    "from clients resumed");
+            log().debug(
+                "ServerSocket::acceptC(): record queue drained, reading "
+                "from clients resumed");
     }
     return readsPaused;
 }
@@ -234,7 +245,7 @@ int ServerSocket::waitMillis(long long now) const {
 bool ServerSocket::serveListener(unsigned ready) {
     if (ready & platform::POLL_READABLE) return acceptPending();
     if (ready & kTroubleBits) {
-        logMgr->logMgrLog.warn("ServerSocket::accpetC(): Exception on listening socket - ");
+        log().warn("ServerSocket::accpetC(): Exception on listening socket - ");
         return false;
     }
     return true;
@@ -255,12 +266,12 @@ bool ServerSocket::atClientLimit() {
     if (full != limitReached) {
         limitReached = full;
         if (full)
-            logMgr->logMgrLog.warn(
+            log().warn(
                 "ServerSocket::acceptC(): Limit of %d client connections reached, "
                 "new connections wait until one ends",
                 clientLimit);
         else
-            logMgr->logMgrLog.debug(
+            log().debug(
                 "ServerSocket::acceptC(): Below the limit of %d client connections, "
                 "accepting again",
                 clientLimit);
@@ -280,7 +291,7 @@ bool ServerSocket::acceptPending() {
         }
         int error = platform::lastError();
         if (platform::isWouldBlock(error)) return true;
-        logMgr->logMgrLog.warn("ServerSocket::acceptC(): accept() failed - %d", error);
+        log().warn("ServerSocket::acceptC(): accept() failed - %d", error);
         acceptPausedUntil = platform::monotonicMillis() + kAcceptRetryPauseMillis;
         return false;
     }
@@ -288,7 +299,7 @@ bool ServerSocket::acceptPending() {
 }
 
 void ServerSocket::admitClient(int fd) {
-    LogMgrLog& log = logMgr->logMgrLog;
+    LogMgrLog& log = this->log();
     log.debug("ServerSocket::acceptC(): Accepted a new client...");
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
@@ -297,7 +308,8 @@ void ServerSocket::admitClient(int fd) {
         platform::closeSocketHandle(fd);
         return;
     }
-    if (!platform::setKeepAlive(fd)) log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", fd);
+    if (!platform::setKeepAlive(fd))
+        log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", fd);
     clients.push_back(ClientSocket(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0));
     logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
@@ -308,21 +320,22 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
     long long now = platform::monotonicMillis();
     for (std::size_t i = 0; i < polled; ++i) {
         if (!managerRunning()) {
-            logMgr->logMgrLog.debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
+            log().debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
             removeClosedClients();
             return false;
         }
         ClientSocket& client = clients[i];
         switch (serveClient(client, entries[kFirstClientEntry + i].ready, now)) {
-        case CLIENT_END:
-            endClient(client);
-            break;
-        case CLIENT_ACKNOWLEDGED_CLOSE:
-            logMgr->logMgrLog.debug("ServerSocket::acceptC(): Socket %d successfully closed", client.socket);
-            client.close();
-            break;
-        case CLIENT_KEEP:
-            break;
+            case CLIENT_END:
+                endClient(client);
+                break;
+            case CLIENT_ACKNOWLEDGED_CLOSE:
+                log().debug("ServerSocket::acceptC(): Socket %d successfully closed",
+                            client.socket);
+                client.close();
+                break;
+            case CLIENT_KEEP:
+                break;
         }
     }
     removeClosedClients();
@@ -331,15 +344,18 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
     return true;
 }
 
-ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsigned ready, long long now) {
+ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsigned ready,
+                                                      long long now) {
     if (client.isAcknowledged())
-        return now - client.ackSentAt > ACK_CLOSE_DELAY_MILLIS ? CLIENT_ACKNOWLEDGED_CLOSE : CLIENT_KEEP;
+        return now - client.ackSentAt > ACK_CLOSE_DELAY_MILLIS ? CLIENT_ACKNOWLEDGED_CLOSE
+                                                               : CLIENT_KEEP;
     if (ready == 0) return CLIENT_KEEP;
     if (ready & platform::POLL_INVALID) return CLIENT_END;
-    LogMgrLog& log = logMgr->logMgrLog;
+    LogMgrLog& log = this->log();
     if (client.isReadyToWrite()) {
         if (!(ready & (platform::POLL_WRITABLE | kTroubleBits))) return CLIENT_KEEP;
-        log.debug("ServerSocket::acceptC(): Socket %d became writeable, handling it", client.socket);
+        log.debug("ServerSocket::acceptC(): Socket %d became writeable, handling it",
+                  client.socket);
         // After the "<ACK>" the connection stays until its close delay has passed.
         return client.writeData() ? CLIENT_KEEP : CLIENT_END;
     }
@@ -355,7 +371,8 @@ void ServerSocket::endClient(ClientSocket& client) {
     if (client.isOpen()) {
         int error = platform::pendingError(toDescriptor(client.socket));
         if (error != 0)
-            logMgr->logMgrLog.warn("ServerSocket::acceptC(): Encountered an error with client socket - %d", error);
+            log().warn("ServerSocket::acceptC(): Encountered an error with client socket - %d",
+                       error);
     }
     client.close();
 }
@@ -368,7 +385,7 @@ void ServerSocket::removeClosedClients() {
 
 void ServerSocket::close() {
     if (listenSocket != nsSocket::NO_SOCKET) {
-        if (logMgr) logMgr->logMgrLog.debug("Enter: ServerSocket::close()");
+        log().debug("Enter: ServerSocket::close()");
         // Records a client sent before the service stopped are still queued,
         // also from connections that were not accepted yet.
         if (!managerRunning()) {
@@ -382,7 +399,7 @@ void ServerSocket::close() {
         for (ClientSocket& client : clients) client.close();
         std::vector<ClientSocket>().swap(clients);
     }
-    if (logMgr) logMgr->logMgrLog.debug("Exit: ServerSocket::close()");
+    log().debug("Exit: ServerSocket::close()");
 }
 
 // Takes the connections still in the backlog one at a time, so that the
@@ -392,18 +409,15 @@ void ServerSocket::handleWaitingConnections() {
         int fd = platform::acceptConnection(toDescriptor(listenSocket));
         if (fd < 0) return;
         if (!platform::setNonBlocking(fd)) {
-            if (logMgr)
-                logMgr->logMgrLog.warn(
-                    "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
-                    "connection %d, closed it",
-                    fd);
+            log().warn(
+                "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
+                "connection %d, closed it",
+                fd);
             logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
             platform::closeSocketHandle(fd);
             continue;
         }
-        if (logMgr)
-            logMgr->logMgrLog.debug(
-                "ServerSocket::close(): Accepted a waiting client %d to read it", fd);
+        log().debug("ServerSocket::close(): Accepted a waiting client %d to read it", fd);
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
         ClientSocket waiting(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0);
         waiting.readAvailableFrames();

@@ -549,6 +549,19 @@ TEST(LogServerLifecycle, BindFailureReportsThePortAsGiven) {
     EXPECT_EQ(diagnostics.find("Pointer Initialization Successful"), std::string::npos);
 }
 
+// A server the host built and kept beyond its manager neither serves for
+// it nor logs into it once it is gone.
+TEST(LogServerLifecycle, OutlivesItsManager) {
+    testsupport::TempDir dir;
+    std::unique_ptr<LogMgr> manager(new LogMgr(LogMgr::DiagnosticsOnly{}, true, dir.path()));
+    std::unique_ptr<ServerSocket> server(new ServerSocket(nettest::freeTcpPort()));
+    ASSERT_TRUE(server->isOpen());
+    manager.reset();
+    server->acceptConnections();  // returns at once: no manager runs
+    server->close();
+    server.reset();
+}
+
 TEST(LogServerLifecycle, ListensOnTheLowSixteenBitsOfThePort) {
     testsupport::TempDir dir;
     LogMgr manager(LogMgr::DiagnosticsOnly{}, false, dir.path());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <vector>
 
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
@@ -39,6 +40,20 @@ public:
     // and reopened at its path.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
+    // One line for writeLogs(); `written` is its outcome.
+    struct PendingLine {
+        nsCLog::eSeverity severity;
+        const std::string* message;
+        bool written;
+    };
+    // Writes the lines in order, each exactly as writeLog() would (rollover
+    // checked for every line; a line that rolls the file over is the first
+    // of the new one). The lines between two such events leave in one write
+    // (a few for a very large batch), so every line has reached the OS when
+    // the call returns; a write cut short keeps the whole lines it carried
+    // and takes back the fragment of the next.
+    void writeLogs(std::vector<PendingLine>& lines);
+
     void mutexLock();
     void mutexUnlock();
 
@@ -54,6 +69,14 @@ public:
     static std::atomic<long long> startTime;
 
 private:
+    // The steps before a line is rendered: rollover, the live file's path,
+    // reopening. False when no file can take the line.
+    bool prepareForLine(const std::string& message);
+    // Whether the next prepareForLine() may change the file held open.
+    bool fileMayChange();
+    // Writes the lines buffered since `first` and records their outcomes.
+    void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first, std::string& buffer,
+                       std::vector<std::size_t>& lineEnds);
     // Measures the next rollover from the live file's creation time (now
     // when the file does not exist).
     void setStartTime();

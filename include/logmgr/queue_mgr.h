@@ -2,13 +2,15 @@
 // order to the event log and the log file, each behind its own threshold.
 //
 // Locks, outermost first: wakeMutex, queueMutex, then the appenders' and the
-// diagnostic log's own. The queue thread holds the two queue locks only to
-// take every pending record out of the queue; it writes them after releasing
-// the locks, so a producer never waits for file or event-log output (a
-// rollover included). Before it waits, the thread looks for pending records
-// and for a cleared running flag under wakeMutex, so a push or a flush that
-// lands while it is writing is never missed; the poll interval only bounds a
-// turn in which nothing arrives.
+// diagnostic log's own. A producer holds queueMutex only to append its record,
+// and signals the queue thread only when that thread waits. The queue thread
+// holds queueMutex only to take every pending record out of the queue; it
+// writes them after releasing it (the file's lines of one batch in one
+// write), so a producer never waits for file or event-log output (a rollover
+// included). It looks for pending records and for a cleared running flag
+// under queueMutex and waits on it, so a push or a flush that lands while it
+// is writing is never missed; the poll interval only bounds a turn in which
+// nothing arrives.
 #pragma once
 
 #include <pthread.h>
@@ -19,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logmgr/event_log_appender.h"
 #include "logmgr/export.h"
@@ -117,21 +120,28 @@ private:
     // records the file has lost since writes started failing.
     bool fileFailing;
     std::uint64_t recordsLostToFile;
+    // Set by the queue thread while it waits for records; under queueMutex.
+    bool queueThreadWaiting;
 
     // The diagnostic log of the manager, or null when there is none. With
     // managerRunning(), the only way to the manager.
     LogMgrLog* diagnostics();
     // False also once the manager is gone.
     bool managerRunning();
-    bool hasPending();
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
     bool waitAndTake(std::deque<InternalLogObj>& batch);
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(std::deque<InternalLogObj>& batch);
+    // Counts what a turn took from the queue.
+    void noteTaken(const std::deque<InternalLogObj>& batch);
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(std::deque<InternalLogObj>& batch);
+    void routeToEventLogAndCollectFileLine(InternalLogObj& record,
+                                           std::vector<FileLogAppender::PendingLine>& fileLines);
+    // Counts one write to the named output and reports it when it failed.
+    void noteWrite(const char* outputName, const std::string& message, bool written);
     // Applies the output's threshold, writes, and reports a failed write.
     void writeTo(CLogAppender& appender, nsCLog::eSeverity threshold, const char* outputName,
                  InternalLogObj& record);

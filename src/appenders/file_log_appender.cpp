@@ -27,6 +27,10 @@ private:
     pthread_mutex_t& mutex;
 };
 
+// A very large batch leaves in writes of about this size, so that the
+// buffer it is rendered into stays small.
+const std::size_t kMaxWriteBytes = 256 * 1024;
+
 std::string backupPath(const std::string& filePath, int index) {
     return filePath + "." + std::to_string(index);
 }
@@ -96,7 +100,38 @@ FileLogAppender::~FileLogAppender() {
 }
 
 bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) {
+    std::vector<PendingLine> one{PendingLine{severity, &message, false}};
+    writeLogs(one);
+    return one.front().written;
+}
+
+void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     MutexHold hold(fileMutex);
+    std::string buffer;
+    std::vector<std::size_t> lineEnds;
+    std::size_t first = 0;  // the first line in the buffer
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // Whatever is buffered belongs to the file held now.
+        if (fileMayChange() || buffer.size() >= kMaxWriteBytes)
+            writeBuffered(lines, first, buffer, lineEnds);
+        if (!prepareForLine(*lines[i].message)) {
+            writeBuffered(lines, first, buffer, lineEnds);
+            lines[i].written = false;
+            first = i + 1;
+            continue;
+        }
+        appendLine(lines[i].severity, *lines[i].message, buffer);
+        buffer.push_back('\n');
+        lineEnds.push_back(buffer.size());
+    }
+    writeBuffered(lines, first, buffer, lineEnds);
+}
+
+bool FileLogAppender::fileMayChange() {
+    return rolloverDue() || !liveFile->isOpen() || checkPathNext || now() != lastPathCheck;
+}
+
+bool FileLogAppender::prepareForLine(const std::string& message) {
     if (rolloverDue()) {
         if (rollover()) {
             setStartTime();
@@ -114,17 +149,28 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
             log->error("FileAppender::writeLog(): %s could NOT be created", filePath.c_str());
         return false;
     }
-    std::string line;
-    if (!formatMessage(severity, std::move(message), line)) return false;
-    line.push_back('\n');
-    const std::size_t written = liveFile->append(line.data(), line.size());
-    if (written == line.size()) return true;
-    // The line is lost (disk full, say); take back the part that reached the
-    // file, so that the next line does not start glued to a fragment.
-    if (written > 0) liveFile->shrink(written);
-    // The file may have gone away underneath: look at the next line.
-    checkPathNext = true;
-    return false;
+    return true;
+}
+
+void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first,
+                                    std::string& buffer, std::vector<std::size_t>& lineEnds) {
+    if (lineEnds.empty()) return;
+    const std::size_t written = liveFile->append(buffer.data(), buffer.size());
+    std::size_t whole = 0;
+    while (whole < lineEnds.size() && lineEnds[whole] <= written) ++whole;
+    for (std::size_t k = 0; k < lineEnds.size(); ++k) lines[first + k].written = k < whole;
+    if (whole < lineEnds.size()) {
+        // The rest is lost (disk full, say); take back the part of a line
+        // that reached the file, so that the next line does not start glued
+        // to a fragment.
+        const std::size_t fragment = written - (whole == 0 ? 0 : lineEnds[whole - 1]);
+        if (fragment > 0) liveFile->shrink(fragment);
+        // The file may have gone away underneath: look at the next line.
+        checkPathNext = true;
+    }
+    first += lineEnds.size();
+    buffer.clear();
+    lineEnds.clear();
 }
 
 // now > periodStart + period, arranged so that a recorded creation time near

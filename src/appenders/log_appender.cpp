@@ -60,6 +60,57 @@ void replaceOnce(std::string& line, const char* token, const std::string& text) 
     if (at != std::string::npos) line.replace(at, 2, text);
 }
 
+// The layout rule, one token after the other, each at its first occurrence.
+void renderByReplacing(const std::string& pattern, const std::string& date,
+                       const std::string& time, const char* severity, const std::string& source,
+                       const std::string& message, std::string& line) {
+    line = pattern;
+    replaceOnce(line, "%d", date);
+    replaceOnce(line, "%t", time);
+    replaceOnce(line, "%e", severity);
+    replaceOnce(line, "%s", source);
+    replaceOnce(line, "%m", message);
+}
+
+// Bytes that stand for the substituted texts in a compiled pattern; none can
+// be part of a token.
+enum Slot : char { SLOT_DATE = 1, SLOT_TIME, SLOT_SEVERITY, SLOT_SOURCE, SLOT_MESSAGE };
+
+// A pattern rendered once with one byte per substituted text, so that each
+// line is a single pass of appends instead of five searches and
+// replacements. Used only where that pass gives the very same line: the
+// source adds no token of its own ('%' in it, or an 'm' after a '%'), and
+// the pattern has no byte of its own that reads as a slot.
+struct CompiledPattern {
+    std::string pattern;
+    std::string source;
+    bool usable = false;
+    std::string slots;
+};
+
+bool introducesToken(const std::string& source) {
+    return source.find('%') != std::string::npos || (!source.empty() && source[0] == 'm');
+}
+
+bool hasSlotBytes(const std::string& pattern) {
+    for (char c : pattern)
+        if (c >= SLOT_DATE && c <= SLOT_MESSAGE) return true;
+    return false;
+}
+
+const CompiledPattern& compiled(const std::string& pattern, const std::string& source) {
+    thread_local CompiledPattern cache;
+    if (cache.usable && cache.pattern == pattern && cache.source == source) return cache;
+    cache.pattern = pattern;
+    cache.source = source;
+    cache.usable = !introducesToken(source) && !hasSlotBytes(pattern);
+    if (cache.usable)
+        renderByReplacing(pattern, std::string(1, SLOT_DATE), std::string(1, SLOT_TIME),
+                          std::string(1, SLOT_SEVERITY).c_str(), std::string(1, SLOT_SOURCE),
+                          std::string(1, SLOT_MESSAGE), cache.slots);
+    return cache;
+}
+
 }  // namespace
 
 CLogAppender::CLogAppender()
@@ -74,14 +125,32 @@ CLogAppender::~CLogAppender() = default;
 
 bool CLogAppender::formatMessage(nsCLog::eSeverity severity, std::string message,
                                  std::string& line) {
-    const RenderedSecond& when = renderSecond(now());
-    line = pattern;
-    replaceOnce(line, "%d", when.date);
-    replaceOnce(line, "%t", when.time);
-    replaceOnce(line, "%e", severityName(severity));
-    replaceOnce(line, "%s", source);
-    replaceOnce(line, "%m", message);
+    line.clear();
+    appendLine(severity, message, line);
     return true;
+}
+
+void CLogAppender::appendLine(nsCLog::eSeverity severity, const std::string& message,
+                              std::string& out) {
+    const RenderedSecond& when = renderSecond(now());
+    const char* severityText = severityName(severity);
+    const CompiledPattern& layout = compiled(pattern, source);
+    if (!layout.usable) {
+        std::string line;
+        renderByReplacing(pattern, when.date, when.time, severityText, source, message, line);
+        out += line;
+        return;
+    }
+    for (char c : layout.slots) {
+        switch (c) {
+            case SLOT_DATE: out += when.date; break;
+            case SLOT_TIME: out += when.time; break;
+            case SLOT_SEVERITY: out += severityText; break;
+            case SLOT_SOURCE: out += source; break;
+            case SLOT_MESSAGE: out += message; break;
+            default: out.push_back(c); break;
+        }
+    }
 }
 
 std::string CLogAppender::getSource() { return source; }

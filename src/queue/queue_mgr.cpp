@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "log/statistics.h"
 #include "logmgr/log_mgr.h"
@@ -50,7 +51,8 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       backlogLimit(MAX_BACKLOG_BYTES),
       alertStderr(false),
       fileFailing(false),
-      recordsLostToFile(0) {
+      recordsLostToFile(0),
+      queueThreadWaiting(false) {
     LogMgrLog* log = diagnostics();
     if (!log) return;  // no manager: unusable; its owner does not start it
     log->debug("QueueMgr() - Pointer Initialization Successful");
@@ -83,18 +85,24 @@ void QueueMgr::push(InternalLogObj record) {
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
-    pthread_mutex_lock(&wakeMutex);
+    const std::size_t bytes = footprint(record);
+    LogMgrLog* log = diagnostics();
     pthread_mutex_lock(&queueMutex);
-    unwrittenBytes.fetch_add(footprint(record));
-    logmgr::stats::count(logmgr::stats::counters().submitted);
+    // Changed only under queueMutex: a plain store, not a locked add.
+    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + bytes,
+                         std::memory_order_relaxed);
     logQueue.push_back(std::move(record));
-    const InternalLogObj& queued = logQueue.back();
-    if (LogMgrLog* log = diagnostics())
+    if (log && log->isEnabled()) {
+        const InternalLogObj& queued = logQueue.back();
         log->debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
                    static_cast<int>(queued.target), queued.message.c_str());
+    }
+    // Only a queue thread that waits needs the signal, and one signal wakes
+    // it: while it writes, producers hand over without a system call.
+    const bool wake = queueThreadWaiting;
+    queueThreadWaiting = false;
     pthread_mutex_unlock(&queueMutex);
-    pthread_cond_signal(&wakeCond);
-    pthread_mutex_unlock(&wakeMutex);
+    if (wake) pthread_cond_signal(&wakeCond);
 }
 
 void QueueMgr::runQueueMgr() {
@@ -117,47 +125,76 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
     deadline.tv_nsec = 0;
 
-    pthread_mutex_lock(&wakeMutex);
-    // Set under wakeMutex, as flush() clears it, and only while the manager
+    pthread_mutex_lock(&queueMutex);
+    // Set under queueMutex, as flush() clears it, and only while the manager
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
     if (managerRunning()) queueRunning.store(true);
-    // Producers and flush() signal while holding wakeMutex, so testing here
-    // before each wait cannot miss one that came while we were writing.
+    // Producers and flush() look at queueThreadWaiting under queueMutex, and
+    // the wait releases it atomically, so no push or flush is missed.
     int rc = 0;
-    while (rc == 0 && managerRunning() && !hasPending())
-        rc = pthread_cond_timedwait(&wakeCond, &wakeMutex, &deadline);
+    while (rc == 0 && managerRunning() && logQueue.empty()) {
+        queueThreadWaiting = true;
+        rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &deadline);
+    }
+    queueThreadWaiting = false;
     const bool failed = rc != 0 && rc != ETIMEDOUT;
+    if (!failed) batch.swap(logQueue);
+    pthread_mutex_unlock(&queueMutex);
     if (failed) {
         if (LogMgrLog* log = diagnostics())
             log->warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
-    } else {
-        takeAll(batch);
+        return false;
     }
-    pthread_mutex_unlock(&wakeMutex);
-    return !failed;
-}
-
-bool QueueMgr::hasPending() {
-    pthread_mutex_lock(&queueMutex);
-    const bool pending = !logQueue.empty();
-    pthread_mutex_unlock(&queueMutex);
-    return pending;
+    noteTaken(batch);
+    return true;
 }
 
 void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
     pthread_mutex_lock(&queueMutex);
     batch.swap(logQueue);
     pthread_mutex_unlock(&queueMutex);
+    noteTaken(batch);
+}
+
+void QueueMgr::noteTaken(const std::deque<InternalLogObj>& batch) {
+    logmgr::stats::count(logmgr::stats::counters().submitted, batch.size());
     logmgr::stats::noteQueueSize(batch.size());
 }
 
 void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
+    std::vector<FileLogAppender::PendingLine> fileLines;
+    std::size_t bytes = 0;
     for (InternalLogObj& record : batch) {
-        processLogMsg(record);
-        unwrittenBytes.fetch_sub(footprint(record));
+        routeToEventLogAndCollectFileLine(record, fileLines);
+        bytes += footprint(record);
     }
+    // The file's lines leave together: one write for the whole batch.
+    fileAppender.writeLogs(fileLines);
+    for (const FileLogAppender::PendingLine& line : fileLines)
+        noteWrite(kLogFileName, *line.message, line.written);
+    pthread_mutex_lock(&queueMutex);
+    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - bytes,
+                         std::memory_order_relaxed);
+    pthread_mutex_unlock(&queueMutex);
     batch.clear();
+}
+
+// The routing of processLogMsg(), with the file's line set aside for a
+// batched write.
+void QueueMgr::routeToEventLogAndCollectFileLine(InternalLogObj& record,
+                                                 std::vector<FileLogAppender::PendingLine>& fileLines) {
+    const nsCLog::eTarget target = record.target;
+    if (target != nsCLog::TARGET_SYSLOG && target != nsCLog::TARGET_FILE &&
+        target != nsCLog::TARGET_BOTH) {
+        // No such output: dropped without a diagnostic line, but counted.
+        logmgr::stats::count(logmgr::stats::counters().discarded);
+        return;
+    }
+    if (target != nsCLog::TARGET_FILE)
+        writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
+    if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
+        fileLines.push_back(FileLogAppender::PendingLine{record.severity, &record.message, false});
 }
 
 void QueueMgr::processLogMsg(InternalLogObj& record) {
@@ -182,16 +219,20 @@ void QueueMgr::processLogMsg(InternalLogObj& record) {
 void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
                        const char* outputName, InternalLogObj& record) {
     if (!passes(record.getSeverity(), threshold)) return;
+    noteWrite(outputName, record.message, appender.writeLog(record.getSeverity(), record.message));
+}
+
+// Counts one write and reports a failed one.
+void QueueMgr::noteWrite(const char* outputName, const std::string& message, bool written) {
     logmgr::stats::Counters& counters = logmgr::stats::counters();
-    const bool toFile = &appender == &fileAppender;
-    const bool written = appender.writeLog(record.getSeverity(), record.getMessage());
+    const bool toFile = outputName == kLogFileName;
     if (written) {
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
         if (LogMgrLog* log = diagnostics())
-            log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
-                       record.message.c_str(), outputName);
+            log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s", message.c_str(),
+                       outputName);
     }
     if (toFile) noteFileResult(written);
 }
@@ -234,8 +275,12 @@ void QueueMgr::flush() {
         if (log) log->debug("Enter: QueueMgr::flush()");
         if (valid) {
             pthread_mutex_lock(&wakeMutex);
+            // The queue thread waits under queueMutex: signalled while it is
+            // held, the wake-up cannot fall between its test and its wait.
+            pthread_mutex_lock(&queueMutex);
             pthread_cond_signal(&wakeCond);
             queueRunning.store(false);
+            pthread_mutex_unlock(&queueMutex);
             pthread_mutex_unlock(&wakeMutex);
         } else {
             queueRunning.store(false);

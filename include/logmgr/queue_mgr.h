@@ -51,6 +51,9 @@ public:
 
     // Queues a copy of the record. Never waits for file or event-log I/O.
     void push(InternalLogObj record);
+    // Queues the records in order, under one hand-over of the lock, and
+    // empties the vector.
+    void pushAll(std::vector<InternalLogObj>& records);
 
     // Body of the queue thread: drains and writes until the manager's running
     // flag falls, then drains once more and returns.
@@ -134,6 +137,7 @@ private:
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(std::deque<InternalLogObj>& batch);
+    bool appendLocked(InternalLogObj&& record, LogMgrLog* log);
     // Counts what a turn took from the queue.
     void noteTaken(const std::deque<InternalLogObj>& batch);
     // Writes the records in order and empties `batch`; no queue lock held.

@@ -1,6 +1,7 @@
 #include "logmgr/client_socket.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
@@ -31,10 +32,17 @@ const std::size_t kShareOfOneEvent = 256 * 1024;
 // that only a client still sending during the close can lose frames.
 const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
-// The connection's records go to the manager's queue.
+// The connection's records go to the manager's queue, those of one read
+// together: one lock hand-over for all of them.
 class QueueSink final : public net::RecordSink {
 public:
-    void take(const InternalLogObj& record) override { net::queueConnectionRecord(record); }
+    void take(const InternalLogObj& record) override { records.push_back(record); }
+    ~QueueSink() {
+        if (!records.empty()) net::queueConnectionRecords(records);
+    }
+
+private:
+    std::vector<InternalLogObj> records;
 };
 
 }  // namespace

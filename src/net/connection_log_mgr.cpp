@@ -27,5 +27,14 @@ void queueConnectionRecord(const InternalLogObj& record) {
         stats::count(stats::counters().discarded);
 }
 
+void queueConnectionRecords(std::vector<InternalLogObj>& records) {
+    LogMgr* manager = connectionLogMgr.load();
+    if (manager && manager->queueMgr)
+        manager->queueMgr->pushAll(records);
+    else
+        stats::count(stats::counters().discarded, records.size());
+    records.clear();
+}
+
 }  // namespace net
 }  // namespace logmgr

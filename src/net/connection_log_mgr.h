@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <vector>
 
 class LogMgr;
 class LogMgrLog;
@@ -24,6 +25,9 @@ LogMgrLog* connectionDiagnostics();
 // Hands a record to the connection manager's queue; dropped when there is no
 // queue to take it.
 void queueConnectionRecord(const InternalLogObj& record);
+
+// The same for several records, in order, handed over at once; emptied.
+void queueConnectionRecords(std::vector<InternalLogObj>& records);
 
 }  // namespace net
 }  // namespace logmgr

@@ -85,11 +85,34 @@ void QueueMgr::push(InternalLogObj record) {
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
-    const std::size_t bytes = footprint(record);
     LogMgrLog* log = diagnostics();
     pthread_mutex_lock(&queueMutex);
+    const bool wake = appendLocked(std::move(record), log);
+    pthread_mutex_unlock(&queueMutex);
+    if (wake) pthread_cond_signal(&wakeCond);
+}
+
+void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
+    if (!valid) {
+        logmgr::stats::count(logmgr::stats::counters().discarded, records.size());
+        records.clear();
+        return;
+    }
+    LogMgrLog* log = diagnostics();
+    bool wake = false;
+    pthread_mutex_lock(&queueMutex);
+    for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
+    pthread_mutex_unlock(&queueMutex);
+    records.clear();
+    if (wake) pthread_cond_signal(&wakeCond);
+}
+
+// Appends under queueMutex; true when the queue thread waits and must be
+// signalled. Only a waiting queue thread needs the signal, and one signal
+// wakes it: while it writes, producers hand over without a system call.
+bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog* log) {
     // Changed only under queueMutex: a plain store, not a locked add.
-    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + bytes,
+    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + footprint(record),
                          std::memory_order_relaxed);
     logQueue.push_back(std::move(record));
     if (log && log->isEnabled()) {
@@ -97,12 +120,9 @@ void QueueMgr::push(InternalLogObj record) {
         log->debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
                    static_cast<int>(queued.target), queued.message.c_str());
     }
-    // Only a queue thread that waits needs the signal, and one signal wakes
-    // it: while it writes, producers hand over without a system call.
     const bool wake = queueThreadWaiting;
     queueThreadWaiting = false;
-    pthread_mutex_unlock(&queueMutex);
-    if (wake) pthread_cond_signal(&wakeCond);
+    return wake;
 }
 
 void QueueMgr::runQueueMgr() {

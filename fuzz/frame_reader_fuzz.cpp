@@ -145,7 +145,7 @@ Result referenceParse(const std::uint8_t* data, std::size_t size) {
 
 class CollectingSink final : public logmgr::net::RecordSink {
 public:
-    void take(const InternalLogObj& record) override {
+    void take(InternalLogObj&& record) override {
         records.push_back({record.getSeverity(), record.getTarget(), record.getMessage()});
     }
     std::vector<Record> records;

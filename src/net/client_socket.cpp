@@ -36,7 +36,7 @@ const std::size_t kShareAtClose = 16 * 1024 * 1024;
 // together: one lock hand-over for all of them.
 class QueueSink final : public net::RecordSink {
 public:
-    void take(const InternalLogObj& record) override { records.push_back(record); }
+    void take(InternalLogObj&& record) override { records.push_back(std::move(record)); }
     ~QueueSink() {
         if (!records.empty()) net::queueConnectionRecords(records);
     }

@@ -55,7 +55,7 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
         if (log) log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
         std::string body = bodyUpToFirstZero(frame + width, length);
         offset += width + length;
-        if (!handleBody(body)) {
+        if (!handleBody(std::move(body))) {
             outcome = QUIT;
             break;
         }
@@ -68,14 +68,14 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
     return outcome;
 }
 
-bool FrameReader::handleBody(const std::string& body) const {
+bool FrameReader::handleBody(std::string&& body) const {
     if (isQuitRequest(body)) {
         if (log) log->debug("ClientSocket::readData() - Got a <QUIT> from client");
         return false;
     }
     InternalLogObj record;
-    if (parseMessageBody(body, record, log))
-        sink.take(record);
+    if (parseMessageBody(std::move(body), record, log))
+        sink.take(std::move(record));
     else
         stats::count(stats::counters().framesRejected);
     return true;

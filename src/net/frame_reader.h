@@ -11,10 +11,11 @@ class LogMgrLog;
 namespace logmgr {
 namespace net {
 
-// Takes the records of well-formed log messages, in the order they arrived.
+// Takes the records of well-formed log messages, in the order they arrived;
+// each is handed over, not copied.
 class RecordSink {
 public:
-    virtual void take(const InternalLogObj& record) = 0;
+    virtual void take(InternalLogObj&& record) = 0;
 
 protected:
     ~RecordSink() = default;
@@ -38,7 +39,7 @@ public:
 
 private:
     // Handles one frame's body; false when it was a quit request.
-    bool handleBody(const std::string& body) const;
+    bool handleBody(std::string&& body) const;
 
     RecordSink& sink;
     LogMgrLog* log;

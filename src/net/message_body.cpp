@@ -1,6 +1,6 @@
 #include "net/message_body.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "logmgr/internal_log_obj.h"
 #include "logmgr/log_mgr_log.h"
@@ -22,7 +22,9 @@ void applyLineFeedRule(nsCLog::eSeverity severity, std::string& text) {
         if (last != std::string::npos) text[last] = ' ';
         return;
     }
-    std::replace(text.begin(), text.end(), kLineFeed, ' ');
+    for (char* at = &text[0];
+         (at = static_cast<char*>(std::memchr(at, kLineFeed, text.data() + text.size() - at)));)
+        *at = ' ';
 }
 
 }  // namespace
@@ -30,6 +32,10 @@ void applyLineFeedRule(nsCLog::eSeverity severity, std::string& text) {
 bool isQuitRequest(const std::string& body) { return body.find(kQuitBody) != std::string::npos; }
 
 bool parseMessageBody(const std::string& body, InternalLogObj& record, LogMgrLog* log) {
+    return parseMessageBody(std::string(body), record, log);
+}
+
+bool parseMessageBody(std::string&& body, InternalLogObj& record, LogMgrLog* log) {
     std::string::size_type firstPlus = body.find(kSeparator);
     if (firstPlus == std::string::npos) {
         if (log)
@@ -43,14 +49,15 @@ bool parseMessageBody(const std::string& body, InternalLogObj& record, LogMgrLog
                        body.c_str());
         return false;
     }
-    std::string level = body.substr(0, firstPlus);
-    std::string target = body.substr(firstPlus + 1, secondPlus - firstPlus - 1);
-    std::string text = body.substr(secondPlus + 1);
-
-    nsCLog::eSeverity severity = nsCLog::getLevelStringAsEnum(level);
-    nsCLog::eTarget destination = nsCLog::getTargetStringAsEnum(target);
+    nsCLog::eSeverity severity = nsCLog::getLevelStringAsEnum(body.substr(0, firstPlus));
+    nsCLog::eTarget destination =
+        nsCLog::getTargetStringAsEnum(body.substr(firstPlus + 1, secondPlus - firstPlus - 1));
+    // The text is what follows the second separator: moved to the front of
+    // the body's own buffer rather than copied out of it.
+    std::string text = std::move(body);
+    text.erase(0, secondPlus + 1);
     applyLineFeedRule(severity, text);
-    record = InternalLogObj(destination, severity, text);
+    record = InternalLogObj(destination, severity, std::move(text));
     return true;
 }
 

@@ -16,6 +16,8 @@ bool isQuitRequest(const std::string& body);
 // keyword gets its conversion's fallback. False, with an error line on
 // `log` (may be null), when a separator is missing.
 bool parseMessageBody(const std::string& body, InternalLogObj& record, LogMgrLog* log);
+// The same, the record's text taking over the body's memory.
+bool parseMessageBody(std::string&& body, InternalLogObj& record, LogMgrLog* log);
 
 }  // namespace net
 }  // namespace logmgr

@@ -19,7 +19,7 @@ namespace {
 
 class TextSink final : public logmgr::net::RecordSink {
 public:
-    void take(const InternalLogObj& record) override { texts.push_back(record.getMessage()); }
+    void take(InternalLogObj&& record) override { texts.push_back(record.getMessage()); }
     std::vector<std::string> texts;
 };
 

@@ -123,6 +123,8 @@ private:
     // Creation time of the live file this appender opened (or the time of
     // its last failed rollover): the next rollover is measured from it.
     long long periodStart;
+    // The clock read once for the line being written.
+    long long lineTime;
     // When the live file was last compared with its path; a failed write
     // asks for the comparison at the next line.
     long long lastPathCheck;

@@ -32,8 +32,10 @@ public:
     // once, at its first occurrence. Reads the clock on every call. Always
     // returns true. Safe to call from several threads at once.
     bool formatMessage(nsCLog::eSeverity severity, std::string message, std::string& line);
-    // The same line, appended to `out` (nothing else of `out` changes).
-    void appendLine(nsCLog::eSeverity severity, const std::string& message, std::string& out);
+    // The same line for the given time (seconds since the epoch), appended
+    // to `out` (nothing else of `out` changes).
+    void appendLine(nsCLog::eSeverity severity, const std::string& message, std::string& out,
+                    long long seconds);
 
     std::string getSource();
     bool setSource(std::string& newSource);

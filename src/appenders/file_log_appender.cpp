@@ -74,6 +74,7 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       creationTimeKept(0),
       refusalReported(false),
       periodStart(0),
+      lineTime(0),
       lastPathCheck(0),
       checkPathNext(false),
       liveFileLost(false) {
@@ -111,6 +112,8 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     std::vector<std::size_t> lineEnds;
     std::size_t first = 0;  // the first line in the buffer
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        // One reading of the clock decides everything about this line.
+        lineTime = now();
         // Whatever is buffered belongs to the file held now.
         if (fileMayChange() || buffer.size() >= kMaxWriteBytes)
             writeBuffered(lines, first, buffer, lineEnds);
@@ -120,7 +123,7 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
             first = i + 1;
             continue;
         }
-        appendLine(lines[i].severity, *lines[i].message, buffer);
+        appendLine(lines[i].severity, *lines[i].message, buffer, lineTime);
         buffer.push_back('\n');
         lineEnds.push_back(buffer.size());
     }
@@ -128,7 +131,7 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
 }
 
 bool FileLogAppender::fileMayChange() {
-    return rolloverDue() || !liveFile->isOpen() || checkPathNext || now() != lastPathCheck;
+    return rolloverDue() || !liveFile->isOpen() || checkPathNext || lineTime != lastPathCheck;
 }
 
 bool FileLogAppender::prepareForLine(const std::string& message) {
@@ -137,7 +140,7 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
             setStartTime();
         } else {
             // Try again a full period from now rather than on every line.
-            restartPeriodAt(now());
+            restartPeriodAt(lineTime);
             if (LogMgrLog* log = diagnostics())
                 log->warn("FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
                           message.c_str());
@@ -175,15 +178,14 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
 
 // now > periodStart + period, arranged so that a recorded creation time near
 // the end of the range cannot overflow.
-bool FileLogAppender::rolloverDue() { return now() - ROLLOVER_PERIOD > periodStart; }
+bool FileLogAppender::rolloverDue() { return lineTime - ROLLOVER_PERIOD > periodStart; }
 
 // One stat of the path per second of the appender's clock at most, not one
 // per line.
 void FileLogAppender::followLiveFilePath() {
     if (!liveFile->isOpen()) return;
-    const long long current = now();
-    if (!checkPathNext && current == lastPathCheck) return;
-    lastPathCheck = current;
+    if (!checkPathNext && lineTime == lastPathCheck) return;
+    lastPathCheck = lineTime;
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;
     if (LogMgrLog* log = diagnostics())

@@ -126,13 +126,13 @@ CLogAppender::~CLogAppender() = default;
 bool CLogAppender::formatMessage(nsCLog::eSeverity severity, std::string message,
                                  std::string& line) {
     line.clear();
-    appendLine(severity, message, line);
+    appendLine(severity, message, line, now());
     return true;
 }
 
 void CLogAppender::appendLine(nsCLog::eSeverity severity, const std::string& message,
-                              std::string& out) {
-    const RenderedSecond& when = renderSecond(now());
+                              std::string& out, long long seconds) {
+    const RenderedSecond& when = renderSecond(seconds);
     const char* severityText = severityName(severity);
     const CompiledPattern& layout = compiled(pattern, source);
     if (!layout.usable) {

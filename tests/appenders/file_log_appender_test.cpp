@@ -582,6 +582,63 @@ TEST_F(RollingFileTest, FailedWriteLeavesNoFragment) {
     EXPECT_EQ(readFile(live()), before + "Mar 08 2026 02:50:46 | Billing | INFO    | after\n");
 }
 
+// A clock that reads kMarch2026 for its first three readings and a day and
+// a second later from then on. The appender reads it once per line of a
+// batch, so the fourth line of a batch is the first one past the period.
+std::atomic<int> steppingClockReads{0};
+long long steppingClock() { return kMarch2026 + (steppingClockReads++ < 3 ? 0 : kDay + 1); }
+
+std::vector<FileLogAppender::PendingLine> pendingLines(const std::vector<std::string>& messages) {
+    std::vector<FileLogAppender::PendingLine> lines;
+    for (const std::string& message : messages)
+        lines.push_back(FileLogAppender::PendingLine{SEVERITY_INFO, &message, false});
+    return lines;
+}
+
+// A batch leaves in one write, yet each line is checked for the rollover:
+// the line that triggers it is the first of the new live file.
+TEST_F(RollingFileTest, BatchRollsOverAtTheTriggeringLine) {
+    auto appender = makeAppender(2);
+    steppingClockReads = 0;
+    appender->setClock(steppingClock);
+    const std::vector<std::string> messages = {"one", "two", "three", "four", "five", "six"};
+    std::vector<FileLogAppender::PendingLine> lines = pendingLines(messages);
+    appender->writeLogs(lines);
+    for (const auto& line : lines) EXPECT_TRUE(line.written) << *line.message;
+    EXPECT_EQ(describe(backup(1)), "one,two,three");
+    EXPECT_EQ(describe(live()), "four,five,six");
+    EXPECT_EQ(describe(backup(2)), "absent");
+}
+
+// A batch cut short by the file system keeps its whole lines, and the
+// fragment of the next is taken back; each line reports its own outcome.
+TEST_F(RollingFileTest, BatchCutShortKeepsItsWholeLines) {
+    manager.reset();  // no diagnostic file: only the live file grows
+    auto appender = makeAppender(1);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
+    const std::string before = readFile(live());
+    const std::string lineOf = "Mar 07 2026 02:50:45 | Billing | INFO    | ";
+    const std::vector<std::string> messages = {"fits", "fits too", "does not fit", "nor this"};
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit limited = saved;
+    limited.rlim_cur = before.size() + 2 * lineOf.size() + 13 + 20;  // two lines and a bit
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<FileLogAppender::PendingLine> lines = pendingLines(messages);
+    appender->writeLogs(lines);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    std::vector<bool> outcomes;
+    for (const auto& line : lines) outcomes.push_back(line.written);
+    EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(readFile(live()), before + lineOf + "fits\n" + lineOf + "fits too\n");
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "after"));
+    EXPECT_EQ(describe(live()), "first,fits,fits too,after");
+}
+
 // Without a manager the appender works and writes no diagnostics.
 TEST_F(RollingFileTest, WorksWithoutManager) {
     manager.reset();

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/posix/fd_io.h"
+#include "platform/linux/fd_io.h"
 
 namespace logmgr {
 namespace platform {

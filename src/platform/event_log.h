@@ -11,7 +11,7 @@ namespace platform {
 // through shared_ptr; the connection is closed once, when the last holder lets
 // go. report() may be called from several threads.
 class EventLogSink {
-  public:
+public:
     // Registers the identifier with the system's event log; null when the
     // event log cannot be reached.
     static std::shared_ptr<EventLogSink> open(const std::string& identifier);
@@ -26,7 +26,7 @@ class EventLogSink {
     virtual bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                         const std::string& text) = 0;
 
-  protected:
+protected:
     EventLogSink() = default;
 };
 

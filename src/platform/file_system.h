@@ -43,7 +43,7 @@ bool listDirectory(const std::string& directory, std::vector<std::string>& names
 // A file held open for appending: every write lands at its current end, also
 // when someone else has cut or extended it.
 class AppendFile {
-  public:
+public:
     AppendFile() = default;
     ~AppendFile();
     AppendFile(const AppendFile&) = delete;
@@ -62,7 +62,7 @@ class AppendFile {
     // away or replaced since it was opened).
     bool isAt(const std::string& path) const;
 
-  private:
+private:
     std::intptr_t handle = -1;
 };
 

@@ -11,7 +11,7 @@ namespace platform {
 // wake() may be called from any thread, any number of times; drain() makes
 // the socket quiet again.
 class Waker {
-  public:
+public:
     Waker();
     ~Waker();
     Waker(const Waker&) = delete;
@@ -23,7 +23,7 @@ class Waker {
     void wake();
     void drain();
 
-  private:
+private:
     SocketHandle readEnd;
     SocketHandle writeEnd;
 };

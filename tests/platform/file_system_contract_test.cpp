@@ -25,7 +25,7 @@ std::vector<std::string> entriesOf(const std::string& directory) {
 }
 
 class FileSystemContract : public ::testing::Test {
-  protected:
+protected:
     std::string path(const std::string& name) const { return platform::joinPath(dir.path(), name); }
     TempDir dir;
 };

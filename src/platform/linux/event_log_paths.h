@@ -24,7 +24,7 @@ bool writesToJournal(const EventLogSink& sink);
 
 // Other socket paths for as long as it lives, then the defaults again.
 class ScopedEventLogSocketPaths {
-  public:
+public:
     ScopedEventLogSocketPaths(const std::string& journalSocket, const std::string& syslogSocket) {
         setEventLogSocketPaths(journalSocket, syslogSocket);
     }

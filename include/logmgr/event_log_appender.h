@@ -1,5 +1,7 @@
 // The system event log appender. On Linux events go to the systemd journal
 // (native protocol), or to the syslog socket when no journal is reachable.
+// The EVENTLOG_*_TYPE values are the event types every platform's event log
+// is given.
 #pragma once
 
 #include <memory>
@@ -44,15 +46,7 @@ public:
     unsigned short getEventType(nsCLog::eSeverity severity);
     unsigned short getEventCategory(nsCLog::eSeverity severity);
 
-    // Where registration looks for the journal's native socket and for the
-    // syslog socket. Defaults: "/run/systemd/journal/socket" and "/dev/log".
-    void setSocketPaths(std::string journalSocket, std::string syslogSocket);
-
     std::shared_ptr<logmgr::platform::EventLogSink> eventLogHandle;
     bool registered;
     std::string eventSourceName;
-
-private:
-    std::string journalSocketPath;
-    std::string syslogSocketPath;
 };

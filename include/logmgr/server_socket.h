@@ -78,7 +78,7 @@ private:
     bool atClientLimit();
     bool serveListener(unsigned ready);
     bool acceptPending();
-    void admitClient(int fd);
+    void admitClient(unsigned int socket);
     void handleWaitingConnections();
     bool serveClients(const std::vector<logmgr::platform::PollEntry>& entries);
     ClientOutcome serveClient(ClientSocket& client, unsigned ready, long long now);

@@ -8,18 +8,14 @@ CEventLogAppender::CEventLogAppender()
     : CLogAppender(),
       eventLogHandle(),
       registered(false),
-      eventSourceName(),
-      journalSocketPath(logmgr::platform::kDefaultJournalSocket),
-      syslogSocketPath(logmgr::platform::kDefaultSyslogSocket) {}
+      eventSourceName() {}
 
 CEventLogAppender::CEventLogAppender(std::string source, std::string eventSourceName,
                                      std::string pattern)
     : CLogAppender(std::move(source), std::move(pattern)),
       eventLogHandle(),
       registered(false),
-      eventSourceName(std::move(eventSourceName)),
-      journalSocketPath(logmgr::platform::kDefaultJournalSocket),
-      syslogSocketPath(logmgr::platform::kDefaultSyslogSocket) {}
+      eventSourceName(std::move(eventSourceName)) {}
 
 // Copies share the registration through the shared handle; the connection is
 // closed when the last holder lets go.
@@ -43,8 +39,7 @@ bool CEventLogAppender::writeLog(nsCLog::eSeverity severity, std::string message
 }
 
 bool CEventLogAppender::registerEventLog(std::string /*name: the field is used*/) {
-    eventLogHandle =
-        logmgr::platform::EventLogSink::open(journalSocketPath, syslogSocketPath, eventSourceName);
+    eventLogHandle = logmgr::platform::EventLogSink::open(eventSourceName);
     if (!eventLogHandle) return false;
     registered = true;
     return true;
@@ -75,9 +70,4 @@ unsigned short CEventLogAppender::getEventCategory(nsCLog::eSeverity severity) {
         case nsCLog::SEVERITY_INFO: return 4;
         default: return 5;
     }
-}
-
-void CEventLogAppender::setSocketPaths(std::string journalSocket, std::string syslogSocket) {
-    journalSocketPath = std::move(journalSocket);
-    syslogSocketPath = std::move(syslogSocket);
 }

@@ -10,6 +10,7 @@
 #include "net/frame.h"
 #include "net/frame_reader.h"
 #include "net/message_body.h"
+#include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
 
@@ -97,7 +98,7 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
     char chunk[kReceiveChunk];
     std::size_t received = 0;
     while (received < budget) {
-        long n = platform::receiveBytes(static_cast<int>(socket), chunk, sizeof chunk);
+        long n = platform::receiveBytes(logmgr::net::toPlatformSocket(socket), chunk, sizeof chunk);
         int error = platform::lastError();
         if (n > 0) {
             received += static_cast<std::size_t>(n);
@@ -137,7 +138,7 @@ void ClientSocket::warnReceiveFailure(long result, int error) const {
             log->warn("ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
         return;
     }
-    int pending = platform::pendingError(static_cast<int>(socket));
+    int pending = platform::pendingError(logmgr::net::toPlatformSocket(socket));
     int reported = pending != 0 ? pending : error;
     if (inBody)
         log->warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d", reported);

@@ -8,12 +8,17 @@
 #include "logmgr/socket_primitives.h"
 #include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
+#include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
+#include "platform/waker.h"
 
 namespace platform = logmgr::platform;
 using platform::PollEntry;
+using platform::SocketHandle;
+using logmgr::net::toPlatformSocket;
+using logmgr::net::toPublicSocket;
 
 namespace {
 
@@ -42,8 +47,6 @@ const int kAcceptsAtClose = 2 * kListenBacklog;
 const int kBacklogRecheckMillis = 10;
 
 const unsigned kTroubleBits = platform::POLL_ERROR | platform::POLL_HANGUP | platform::POLL_INVALID;
-
-int toDescriptor(unsigned int handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
@@ -132,8 +135,8 @@ bool ServerSocket::managerRunning() const {
 LogMgrLog& ServerSocket::log() const { return logmgr::manager::diagnosticsOf(managerLink); }
 
 void ServerSocket::openSocket() {
-    int fd = platform::createTcpSocket();
-    if (fd < 0) return;
+    SocketHandle fd = platform::createTcpSocket();
+    if (fd == platform::kNoSocket) return;
     // Lets a restarted server bind while connections it closed linger in
     // TIME_WAIT.
     if (!platform::setReuseAddress(fd))
@@ -156,7 +159,7 @@ void ServerSocket::openSocket() {
         platform::closeSocketHandle(fd);
         return;
     }
-    listenSocket = static_cast<unsigned int>(fd);
+    listenSocket = toPublicSocket(fd);
 }
 
 void ServerSocket::acceptConnections() {
@@ -180,7 +183,7 @@ void ServerSocket::acceptConnections() {
 
 // Rests on the waker alone, so that a stop still ends the rest at once.
 void ServerSocket::pauseAfterFailedWait() {
-    int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
+    SocketHandle wakerFd = waker ? waker->socket() : platform::kNoSocket;
     std::vector<PollEntry> wakerOnly{PollEntry{wakerFd, true, false, 0}};
     int ready = platform::pollEntries(wakerOnly, kWaitRetryPauseMillis);
     if (ready < 0)
@@ -213,15 +216,15 @@ bool ServerSocket::updateReadsPaused() {
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     std::vector<PollEntry> entries;
     entries.reserve(kFirstClientEntry + clients.size());
-    int wakerFd = (waker && waker->isValid()) ? waker->descriptor() : -1;
+    SocketHandle wakerFd = waker ? waker->socket() : platform::kNoSocket;
     entries.push_back(PollEntry{wakerFd, true, false, 0});
     bool listenerRests = now < acceptPausedUntil || limitReached;
-    entries.push_back(PollEntry{listenerRests ? -1 : toDescriptor(listenSocket), true, false, 0});
+    entries.push_back(PollEntry{listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
         // An acknowledged connection only waits for its close time; while
         // reads are paused, one still owing an "<ACK>" is served.
         bool idle = client.isAcknowledged() || (readsPaused && !client.isReadyToWrite());
-        int fd = idle ? -1 : toDescriptor(client.socket);
+        SocketHandle fd = idle ? platform::kNoSocket : toPlatformSocket(client.socket);
         entries.push_back(PollEntry{fd, !client.isReadyToWrite(), client.isReadyToWrite(), 0});
     }
     return entries;
@@ -284,9 +287,9 @@ bool ServerSocket::acceptPending() {
         // Beyond the limit connections stay in the backlog, where the kernel
         // keeps what their clients send until a place frees up.
         if (atClientLimit()) return true;
-        int fd = platform::acceptConnection(toDescriptor(listenSocket));
-        if (fd >= 0) {
-            admitClient(fd);
+        SocketHandle fd = platform::acceptConnection(toPlatformSocket(listenSocket));
+        if (fd != platform::kNoSocket) {
+            admitClient(toPublicSocket(fd));
             continue;
         }
         int error = platform::lastError();
@@ -298,19 +301,20 @@ bool ServerSocket::acceptPending() {
     return true;
 }
 
-void ServerSocket::admitClient(int fd) {
+void ServerSocket::admitClient(unsigned int socket) {
     LogMgrLog& log = this->log();
+    SocketHandle fd = toPlatformSocket(socket);
     log.debug("ServerSocket::acceptC(): Accepted a new client...");
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
-        log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", fd);
+        log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", socket);
         logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
         platform::closeSocketHandle(fd);
         return;
     }
     if (!platform::setKeepAlive(fd))
-        log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", fd);
-    clients.push_back(ClientSocket(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0));
+        log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", socket);
+    clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0));
     logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
 
@@ -369,7 +373,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
 
 void ServerSocket::endClient(ClientSocket& client) {
     if (client.isOpen()) {
-        int error = platform::pendingError(toDescriptor(client.socket));
+        int error = platform::pendingError(toPlatformSocket(client.socket));
         if (error != 0)
             log().warn("ServerSocket::acceptC(): Encountered an error with client socket - %d",
                        error);
@@ -393,7 +397,7 @@ void ServerSocket::close() {
                 if (client.isOpen()) client.readAvailableFrames();
             handleWaitingConnections();
         }
-        platform::closeSocketHandle(toDescriptor(listenSocket));
+        platform::closeSocketHandle(toPlatformSocket(listenSocket));
         listenSocket = nsSocket::NO_SOCKET;
         listening = false;
         for (ClientSocket& client : clients) client.close();
@@ -406,20 +410,21 @@ void ServerSocket::close() {
 // limit of descriptors is no obstacle, and handles the frames they hold.
 void ServerSocket::handleWaitingConnections() {
     for (int taken = 0; taken < kAcceptsAtClose; ++taken) {
-        int fd = platform::acceptConnection(toDescriptor(listenSocket));
-        if (fd < 0) return;
+        SocketHandle fd = platform::acceptConnection(toPlatformSocket(listenSocket));
+        if (fd == platform::kNoSocket) return;
         if (!platform::setNonBlocking(fd)) {
             log().warn(
                 "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
                 "connection %d, closed it",
-                fd);
+                toPublicSocket(fd));
             logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
             platform::closeSocketHandle(fd);
             continue;
         }
-        log().debug("ServerSocket::close(): Accepted a waiting client %d to read it", fd);
+        log().debug("ServerSocket::close(): Accepted a waiting client %d to read it",
+                    toPublicSocket(fd));
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
-        ClientSocket waiting(static_cast<unsigned int>(fd), nsSocket::SOCKET_OPEN, 0);
+        ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0);
         waiting.readAvailableFrames();
     }
 }

@@ -1,5 +1,6 @@
 #include "logmgr/socket.h"
 
+#include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
 
@@ -73,7 +74,7 @@ void Socket::gracefulClose() {
     // A failed write has closed the socket already, so the read below fails.
     write(kQuitBody);
     // A failed limit only leaves the wait unbounded, as it was.
-    if (isOpen()) logmgr::platform::setReceiveTimeout(static_cast<int>(socket), kReplyWaitMillis);
+    if (isOpen()) logmgr::platform::setReceiveTimeout(logmgr::net::toPlatformSocket(socket), kReplyWaitMillis);
     int length = 0;
     if (!readMsgLen(length)) return;
     std::string reply;

@@ -4,21 +4,22 @@
 #include <vector>
 
 #include "net/frame.h"
+#include "net/socket_handle.h"
 #include "platform/socket_api.h"
 
 namespace nsSocket {
 
 namespace platform = logmgr::platform;
 namespace net = logmgr::net;
+using logmgr::platform::SocketHandle;
+using logmgr::platform::kNoSocket;
+using logmgr::net::toPlatformSocket;
+using logmgr::net::toPublicSocket;
 
 namespace {
 
 const int kOpenSocketBacklog = 10;
 const char kLoopbackHost[] = "127.0.0.1";
-
-int toDescriptor(unsigned int handle) { return static_cast<int>(handle); }
-
-unsigned int toHandle(int fd) { return fd < 0 ? NO_SOCKET : static_cast<unsigned int>(fd); }
 
 // The TCP port is the low 16 bits of the number given.
 unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
@@ -26,7 +27,7 @@ unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xF
 // Receives exactly `length` bytes; returns `length`, or the failing
 // receive's result (0 peer closed, -1 error). A zero length reads as a
 // closed peer without receiving: an empty receive would block here.
-long receiveExactly(int fd, char* buffer, std::size_t length) {
+long receiveExactly(SocketHandle fd, char* buffer, std::size_t length) {
     if (length == 0) return 0;
     std::size_t have = 0;
     do {
@@ -40,20 +41,20 @@ long receiveExactly(int fd, char* buffer, std::size_t length) {
 }  // namespace
 
 unsigned int openSocket(unsigned short port, SocketState& state) {
-    int fd = platform::createTcpSocket();
-    if (fd < 0) return NO_SOCKET;
+    SocketHandle fd = platform::createTcpSocket();
+    if (fd == kNoSocket) return NO_SOCKET;
     platform::setReuseAddress(fd);
     if (!platform::bindAnyInterface(fd, port) || !platform::listenOn(fd, kOpenSocketBacklog)) {
         platform::closeSocketHandle(fd);
         return NO_SOCKET;
     }
     state = SOCKET_OPEN;
-    return toHandle(fd);
+    return toPublicSocket(fd);
 }
 
 bool isPortOpen(int port) {
-    int fd = platform::createTcpSocket();
-    if (fd < 0) return false;
+    SocketHandle fd = platform::createTcpSocket();
+    if (fd == kNoSocket) return false;
     std::uint32_t address = 0;
     if (!platform::resolveIPv4(kLoopbackHost, address)) {
         platform::closeSocketHandle(fd);
@@ -65,8 +66,8 @@ bool isPortOpen(int port) {
 }
 
 unsigned int connectSocket(const std::string& host, unsigned short port, SocketState& state) {
-    int fd = platform::createTcpSocket();
-    if (fd < 0) return NO_SOCKET;
+    SocketHandle fd = platform::createTcpSocket();
+    if (fd == kNoSocket) return NO_SOCKET;
     std::uint32_t address = 0;
     if (!platform::resolveIPv4(host, address)) {
         platform::closeSocketHandle(fd);
@@ -78,19 +79,19 @@ unsigned int connectSocket(const std::string& host, unsigned short port, SocketS
         return NO_SOCKET;
     }
     state = SOCKET_OPEN;
-    return toHandle(fd);
+    return toPublicSocket(fd);
 }
 
 unsigned int acceptSocket(unsigned int listenSocket, SocketState& /*state*/) {
-    return toHandle(platform::acceptConnection(toDescriptor(listenSocket)));
+    return toPublicSocket(platform::acceptConnection(toPlatformSocket(listenSocket)));
 }
 
-int closeSocket(unsigned int socket) { return platform::closeSocketHandle(toDescriptor(socket)); }
+int closeSocket(unsigned int socket) { return platform::closeSocketHandle(toPlatformSocket(socket)); }
 
 int readMsgLen(unsigned int socket, int& length) {
     length = 0;
     char field[net::LENGTH_FIELD_WIDTH + 1] = {0};
-    long n = receiveExactly(toDescriptor(socket), field, net::LENGTH_FIELD_WIDTH);
+    long n = receiveExactly(toPlatformSocket(socket), field, net::LENGTH_FIELD_WIDTH);
     if (n <= 0) return static_cast<int>(n);
     length = net::readLengthField(field).value;
     return net::LENGTH_FIELD_WIDTH;
@@ -100,7 +101,7 @@ int readMsg(unsigned int socket, std::string& body, int length) {
     // A negative or oversized length would ask for an absurd buffer.
     if (length < 0 || length > MAX_BODY_LENGTH) return -1;
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, 0);
-    long n = receiveExactly(toDescriptor(socket), buffer.data(), static_cast<std::size_t>(length));
+    long n = receiveExactly(toPlatformSocket(socket), buffer.data(), static_cast<std::size_t>(length));
     if (n <= 0) return static_cast<int>(n);
     body = net::bodyUpToFirstZero(buffer.data(), static_cast<std::size_t>(length));
     return length;
@@ -112,7 +113,7 @@ int write(unsigned int socket, std::string body) {
     frame += body;
     // A frame cut short would make the receiver read the next frame's bytes
     // as part of this one: only a frame that went out whole counts as sent.
-    long sent = platform::sendBytes(toDescriptor(socket), frame.data(), frame.size());
+    long sent = platform::sendBytes(toPlatformSocket(socket), frame.data(), frame.size());
     if (sent != static_cast<long>(frame.size())) return -1;
     return static_cast<int>(sent);
 }

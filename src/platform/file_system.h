@@ -66,8 +66,5 @@ private:
     std::intptr_t handle = -1;
 };
 
-// The calling thread's last OS error number.
-int lastErrorNumber();
-
 }  // namespace platform
 }  // namespace logmgr

@@ -1,9 +1,10 @@
-// Waiting for readiness on many descriptors at once (poll(), no limit on the
-// descriptor numbers), and a waker that interrupts such a wait from another
-// thread.
+// Waiting for readiness on many sockets at once, with no limit on their
+// number or handle values.
 #pragma once
 
 #include <vector>
+
+#include "platform/socket_handle.h"
 
 namespace logmgr {
 namespace platform {
@@ -14,11 +15,11 @@ enum PollReadiness : unsigned {
     POLL_WRITABLE = 2u,
     POLL_ERROR = 4u,    // an error is pending on the socket
     POLL_HANGUP = 8u,   // the peer is gone
-    POLL_INVALID = 16u  // not an open descriptor
+    POLL_INVALID = 16u  // not an open socket
 };
 
 struct PollEntry {
-    int fd;          // negative: ignored by the wait
+    SocketHandle socket;  // kNoSocket: ignored by the wait
     bool wantRead;
     bool wantWrite;
     unsigned ready;  // out: PollReadiness bits
@@ -28,27 +29,6 @@ struct PollEntry {
 // ready. Returns the number of ready entries, 0 on time-out or when a signal
 // interrupted the wait, -1 on failure (lastError() tells why).
 int pollEntries(std::vector<PollEntry>& entries, int timeoutMillis);
-
-// A descriptor that becomes readable when wake() is called. wake() may be
-// called from any thread, any number of times; drain() makes the descriptor
-// quiet again.
-class Waker {
-public:
-    Waker();
-    ~Waker();
-    Waker(const Waker&) = delete;
-    Waker& operator=(const Waker&) = delete;
-
-    bool isValid() const { return readFd >= 0; }
-    // The descriptor to watch for readability.
-    int descriptor() const { return readFd; }
-    void wake();
-    void drain();
-
-private:
-    int readFd;
-    int writeFd;
-};
 
 }  // namespace platform
 }  // namespace logmgr

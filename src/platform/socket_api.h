@@ -1,21 +1,28 @@
-// TCP sockets over IPv4: the only place that makes socket calls. Descriptors
-// are plain ints here; -1 means none. Every function that fails leaves the
-// reason in lastError() (errno on POSIX) unless it says otherwise.
+// TCP sockets over IPv4: the only place that makes socket calls. Sockets are
+// SocketHandles; kNoSocket means none. Every function that fails leaves the
+// reason in lastError() (errno on Linux) unless it says otherwise.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/socket_handle.h"
+
 namespace logmgr {
 namespace platform {
 
-// A new TCP stream socket (IPv4, not inherited by child processes), or -1.
-int createTcpSocket();
+// A new TCP stream socket (IPv4, not inherited by child processes), or
+// kNoSocket.
+SocketHandle createTcpSocket();
 
-// Closes the descriptor; 0 on success, -1 on error. Keeps errno as it was
+// Two stream sockets connected to each other on this machine, non-blocking
+// and not inherited by child processes; false when they cannot be made.
+bool createSocketPair(SocketHandle& first, SocketHandle& second);
+
+// Closes the socket; 0 on success, -1 on error. Keeps lastError() as it was
 // before the call when the close succeeds.
-int closeSocketHandle(int fd);
+int closeSocketHandle(SocketHandle socket);
 
 // The calling thread's last socket error.
 int lastError();
@@ -25,7 +32,7 @@ bool isWouldBlock(int error);
 
 // The socket's pending error (SO_ERROR), cleared by reading it; 0 when none
 // or when it cannot be read.
-int pendingError(int fd);
+int pendingError(SocketHandle socket);
 
 // Resolves a host to an IPv4 address in network byte order: as a name
 // (getaddrinfo, thread-safe) first, then as a dotted address in any form
@@ -33,46 +40,47 @@ int pendingError(int fd);
 bool resolveIPv4(const std::string& host, std::uint32_t& address);
 
 // Binds to every local interface (0.0.0.0) at the TCP port.
-bool bindAnyInterface(int fd, unsigned short port);
+bool bindAnyInterface(SocketHandle socket, unsigned short port);
 // Binds to one local IPv4 address (network byte order) at the TCP port.
-bool bindToAddress(int fd, std::uint32_t address, unsigned short port);
+bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short port);
 // Parses a dotted-quad IPv4 address ("127.0.0.1"), nothing else: no names,
 // no short or octal forms. The address comes out in network byte order.
 bool parseIPv4Address(const std::string& text, std::uint32_t& address);
-bool listenOn(int fd, int backlog);
+bool listenOn(SocketHandle socket, int backlog);
 // The local TCP port the socket is bound to, or -1.
-int localPort(int fd);
+int localPort(SocketHandle socket);
 
 // Connects, resuming the connection when a signal interrupts the call, until
 // it succeeds or fails for another reason. A socket that met itself (a local
 // port with no listener, picked as its own local port) counts as refused
 // (ECONNREFUSED); the caller closes it.
-bool connectTo(int fd, std::uint32_t address, unsigned short port);
+bool connectTo(SocketHandle socket, std::uint32_t address, unsigned short port);
 
 // Accepts one pending connection without asking for the peer's address; the
-// new socket is not inherited by child processes. -1 on failure; interrupted
-// calls and connections that were aborted while queued are skipped.
-int acceptConnection(int listenFd);
+// new socket is not inherited by child processes. kNoSocket on failure;
+// interrupted calls and connections that were aborted while queued are
+// skipped.
+SocketHandle acceptConnection(SocketHandle listener);
 
 // Receives up to `length` bytes: the count, 0 when the peer closed in order,
 // -1 on error. Interrupted calls are retried.
-long receiveBytes(int fd, void* buffer, std::size_t length);
+long receiveBytes(SocketHandle socket, void* buffer, std::size_t length);
 
 // Sends the whole buffer: the byte count, or -1 when nothing could be sent.
 // Never raises SIGPIPE. A send that stops part-way on a non-blocking socket
 // waits (bounded) for room rather than leaving half a frame on the wire.
-long sendBytes(int fd, const void* buffer, std::size_t length);
+long sendBytes(SocketHandle socket, const void* buffer, std::size_t length);
 
 // Stops sending (the peer reads end of stream); the socket stays open.
-bool shutdownSending(int fd);
+bool shutdownSending(SocketHandle socket);
 
-bool setNoDelay(int fd);
-bool setKeepAlive(int fd);
-bool setReuseAddress(int fd);
-bool setNonBlocking(int fd);
+bool setNoDelay(SocketHandle socket);
+bool setKeepAlive(SocketHandle socket);
+bool setReuseAddress(SocketHandle socket);
+bool setNonBlocking(SocketHandle socket);
 // Makes a blocking receive give up (-1, would-block error) after waiting
 // this long for data.
-bool setReceiveTimeout(int fd, int millis);
+bool setReceiveTimeout(SocketHandle socket, int millis);
 
 }  // namespace platform
 }  // namespace logmgr

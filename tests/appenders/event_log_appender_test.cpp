@@ -17,6 +17,7 @@
 #include "support/journal_reader.h"
 #include "logmgr/event_log_appender.h"
 #include "platform/event_log.h"
+#include "platform/linux/event_log_paths.h"
 #include "support/test_support.h"
 
 using journaltest::Entry;
@@ -131,14 +132,16 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
+        logmgr::platform::restoreDefaultEventLogSocketPaths();
     }
+    void TearDown() override { logmgr::platform::restoreDefaultEventLogSocketPaths(); }
 
     // An appender that reaches only the test's syslog receiver.
     std::unique_ptr<CEventLogAppender> syslogAppender(const std::string& identifier) {
         std::unique_ptr<CEventLogAppender> appender(
             new CEventLogAppender("Billing", identifier, kQueuePattern));
         appender->setClock(fixedClock);
-        appender->setSocketPaths(dir.file("no-journal"), syslogPath());
+        logmgr::platform::setEventLogSocketPaths(dir.file("no-journal"), syslogPath());
         return appender;
     }
     std::string syslogPath() const { return dir.file("log"); }
@@ -193,7 +196,7 @@ TEST_F(JournalTest, SeverityGivesPriorityTypeAndCategory) {
         EXPECT_EQ(appender->getEventCategory(severity), c.category);
         ASSERT_TRUE(appender->writeLog(severity, "severity " + std::to_string(c.severity)));
     }
-    EXPECT_TRUE(appender->eventLogHandle->writesToJournal());
+    EXPECT_TRUE(logmgr::platform::writesToJournal(*appender->eventLogHandle));
 
     std::vector<Entry> entries =
         journaltest::waitForEntries("SYSLOG_IDENTIFIER", identifier, std::size(cases));
@@ -260,7 +263,7 @@ TEST_F(JournalTest, JournalIsPreferredOverSyslog) {
     ASSERT_TRUE(syslog.isBound());
     std::string identifier = journaltest::uniqueIdentifier("preferred");
     auto appender = journalAppender(identifier);
-    appender->setSocketPaths(journaltest::kJournalSocket, syslogPath());
+    logmgr::platform::setEventLogSocketPaths(journaltest::kJournalSocket, syslogPath());
     ASSERT_TRUE(appender->writeLog(nsCLog::SEVERITY_INFO, "to the journal"));
     EXPECT_TRUE(syslog.empty());
     EXPECT_EQ(journaltest::waitForEntries("SYSLOG_IDENTIFIER", identifier, 1).size(), 1u);
@@ -289,11 +292,11 @@ TEST_F(EventLogTest, SyslogDatagramFormat) {
         EXPECT_EQ(datagram.substr(pri.size() + 15, bodyAt + 3 - pri.size() - 15), tag);
         EXPECT_EQ(datagram.substr(bodyAt + 3), std::string(kRenderedPrefix) + c.name + " | multi\nline");
     }
-    EXPECT_FALSE(appender->eventLogHandle->writesToJournal());
+    EXPECT_FALSE(logmgr::platform::writesToJournal(*appender->eventLogHandle));
 
     // Without an event source name the tag is the program's name, as syslog(3) does.
     CEventLogAppender unnamed;
-    unnamed.setSocketPaths(dir.file("no-journal"), syslogPath());
+    logmgr::platform::setEventLogSocketPaths(dir.file("no-journal"), syslogPath());
     ASSERT_TRUE(unnamed.writeLog(nsCLog::SEVERITY_INFO, "x"));
     EXPECT_NE(syslog.receive().find(" test_appenders[" + std::to_string(::getpid()) + "]: "),
               std::string::npos);
@@ -317,7 +320,7 @@ TEST_F(EventLogTest, UnreachableJournalFallsBackToSyslog) {
     for (const std::string& journal : {dir.file("missing"), plainFile, staleSocket}) {
         SCOPED_TRACE(journal);
         CEventLogAppender appender("Billing", "Zephra", kQueuePattern);
-        appender.setSocketPaths(journal, syslogPath());
+        logmgr::platform::setEventLogSocketPaths(journal, syslogPath());
         ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "fallback"));
         EXPECT_NE(syslog.receive().find("| fallback"), std::string::npos);
     }
@@ -424,7 +427,7 @@ TEST_F(EventLogTest, LargeEntryReachesARestartedJournal) {
     std::string journalPath = dir.file("journal");
     CEventLogAppender appender("Billing", "Zephra", kQueuePattern);
     appender.setClock(fixedClock);
-    appender.setSocketPaths(journalPath, syslogPath());
+    logmgr::platform::setEventLogSocketPaths(journalPath, syslogPath());
     const std::string line = std::string(kRenderedPrefix) + "INFO    | ";
     {
         DatagramReceiver before(journalPath);
@@ -440,5 +443,5 @@ TEST_F(EventLogTest, LargeEntryReachesARestartedJournal) {
     std::string entry = after.receive();
     EXPECT_NE(entry.find("SYSLOG_IDENTIFIER=Zephra\n"), std::string::npos);
     EXPECT_NE(entry.find("\nMESSAGE=" + line + large + "\n"), std::string::npos);
-    EXPECT_TRUE(appender.eventLogHandle->writesToJournal());
+    EXPECT_TRUE(logmgr::platform::writesToJournal(*appender.eventLogHandle));
 }

@@ -26,6 +26,7 @@
 #include "queue_harness.h"
 #include "support/journal_reader.h"
 #include "support/small_disk.h"
+#include "platform/linux/event_log_paths.h"
 
 extern char** environ;
 
@@ -275,7 +276,8 @@ TEST(OutputFaults, EventLogReconnectsToARestartedJournal) {
     if (!journald.start()) GTEST_SKIP() << "cannot start a systemd-journald of its own namespace";
     QueueHarness h;
     h.build(200, 100);
-    h.queue->eventLogAppender.setSocketPaths(journald.socket(), h.dir.file("no-syslog"));
+    logmgr::platform::ScopedEventLogSocketPaths eventLogPaths(journald.socket(),
+                                                              h.dir.file("no-syslog"));
     h.startThread();
     auto& c = counters();
     const std::uint64_t failedBefore = c.eventLogFailed.load();

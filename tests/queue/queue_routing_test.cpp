@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "queue_harness.h"
+#include "platform/linux/event_log_paths.h"
 
 using namespace queuetest;
 using testsupport::waitFor;
@@ -134,7 +135,8 @@ TEST(QueueRouting, FailedWritesAreReportedAndOtherOutputsStillWritten) {
     {
         QueueHarness h;
         h.build(100, 100);
-        h.queue->eventLogAppender.setSocketPaths(h.dir.file("no-journal"), h.dir.file("no-syslog"));
+        logmgr::platform::ScopedEventLogSocketPaths eventLogPaths(h.dir.file("no-journal"),
+                                                                  h.dir.file("no-syslog"));
         h.startThread();
         h.queue->push(record(1000, 400, "b1"));
         h.queue->push(record(800, 400, "e1"));

@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <mutex>
 #include <utility>
 
+#include "logmgr/event_log_appender.h"
 #include "platform/clock.h"
-#include "platform/posix/fd_io.h"
+#include "platform/linux/event_log_paths.h"
+#include "platform/linux/fd_io.h"
 
 namespace logmgr {
 namespace platform {
@@ -25,6 +29,18 @@ const char kDefaultJournalSocket[] = "/run/systemd/journal/socket";
 const char kDefaultSyslogSocket[] = "/dev/log";
 
 namespace {
+
+// Where new sinks look for the journal and for syslog.
+struct SocketPaths {
+    std::mutex mutex;
+    std::string journal = kDefaultJournalSocket;
+    std::string syslog = kDefaultSyslogSocket;
+};
+
+SocketPaths& socketPaths() {
+    static SocketPaths paths;
+    return paths;
+}
 
 // Connected datagram socket to a listener bound at path, or -1.
 int connectDatagram(const std::string& path) {
@@ -48,8 +64,8 @@ bool listenerRestarted(int error) {
 
 int journalPriority(unsigned short eventType) {
     switch (eventType) {
-        case EventLogSink::ERROR_TYPE: return 3;
-        case EventLogSink::WARNING_TYPE: return 4;
+        case CEventLogAppender::EVENTLOG_ERROR_TYPE: return 3;
+        case CEventLogAppender::EVENTLOG_WARNING_TYPE: return 4;
         default: return 6;
     }
 }
@@ -118,29 +134,71 @@ std::string syslogHeader(unsigned short eventType, const std::string& tag) {
     return std::string(header) + tag + "[" + std::to_string(::getpid()) + "]: ";
 }
 
+// The journal's native socket when it can be reached, else the syslog socket.
+class LinuxEventLogSink final : public EventLogSink {
+public:
+    LinuxEventLogSink(int socket, bool journal, std::string socketPath, std::string identifier)
+        : socket(socket), journal(journal), socketPath(std::move(socketPath)),
+          identifier(std::move(identifier)) {}
+    ~LinuxEventLogSink() override {
+        if (socket >= 0) ::close(socket);
+    }
+
+    bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
+                const std::string& text) override;
+
+    bool writesToJournal() const { return journal; }
+
+private:
+    bool sendToJournal(const std::string& payload);
+    bool sendToSyslog(const std::string& datagram);
+    // Sends one datagram, reconnecting once if the listener was restarted.
+    bool sendDatagram(const std::string& datagram, int& error);
+    // Runs one send on the socket; if the listener was restarted, connects
+    // anew and runs it once more. `error` holds the errno of a failure.
+    bool sendReconnecting(const std::function<bool(int)>& send, int& error);
+
+    std::mutex sendMutex;
+    int socket;
+    bool journal;
+    std::string socketPath;
+    std::string identifier;
+};
+
 }  // namespace
 
-std::shared_ptr<EventLogSink> EventLogSink::open(const std::string& journalSocket,
-                                                 const std::string& syslogSocket,
-                                                 const std::string& identifier) {
+void setEventLogSocketPaths(const std::string& journalSocket, const std::string& syslogSocket) {
+    SocketPaths& paths = socketPaths();
+    std::lock_guard<std::mutex> hold(paths.mutex);
+    paths.journal = journalSocket;
+    paths.syslog = syslogSocket;
+}
+
+void restoreDefaultEventLogSocketPaths() {
+    setEventLogSocketPaths(kDefaultJournalSocket, kDefaultSyslogSocket);
+}
+
+bool writesToJournal(const EventLogSink& sink) {
+    return static_cast<const LinuxEventLogSink&>(sink).writesToJournal();
+}
+
+std::shared_ptr<EventLogSink> EventLogSink::open(const std::string& identifier) {
+    std::string journalSocket;
+    std::string syslogSocket;
+    {
+        SocketPaths& paths = socketPaths();
+        std::lock_guard<std::mutex> hold(paths.mutex);
+        journalSocket = paths.journal;
+        syslogSocket = paths.syslog;
+    }
     int fd = connectDatagram(journalSocket);
-    if (fd >= 0)
-        return std::shared_ptr<EventLogSink>(new EventLogSink(fd, true, journalSocket, identifier));
+    if (fd >= 0) return std::make_shared<LinuxEventLogSink>(fd, true, journalSocket, identifier);
     fd = connectDatagram(syslogSocket);
-    if (fd >= 0)
-        return std::shared_ptr<EventLogSink>(new EventLogSink(fd, false, syslogSocket, identifier));
+    if (fd >= 0) return std::make_shared<LinuxEventLogSink>(fd, false, syslogSocket, identifier);
     return nullptr;
 }
 
-EventLogSink::EventLogSink(int socket, bool journal, std::string socketPath, std::string identifier)
-    : socket(socket), journal(journal), socketPath(std::move(socketPath)),
-      identifier(std::move(identifier)) {}
-
-EventLogSink::~EventLogSink() {
-    if (socket >= 0) ::close(socket);
-}
-
-bool EventLogSink::report(unsigned short eventType, unsigned short category,
+bool LinuxEventLogSink::report(unsigned short eventType, unsigned short category,
                           unsigned int eventId, const std::string& text) {
     std::lock_guard<std::mutex> hold(sendMutex);
     if (!journal) {
@@ -160,7 +218,7 @@ bool EventLogSink::report(unsigned short eventType, unsigned short category,
     return sendToJournal(payload);
 }
 
-bool EventLogSink::sendToJournal(const std::string& payload) {
+bool LinuxEventLogSink::sendToJournal(const std::string& payload) {
     int error = 0;
     if (sendDatagram(payload, error)) return true;
     // The size is checked before the listener, so a restarted journal shows
@@ -174,12 +232,12 @@ bool EventLogSink::sendToJournal(const std::string& payload) {
     return sent;
 }
 
-bool EventLogSink::sendToSyslog(const std::string& datagram) {
+bool LinuxEventLogSink::sendToSyslog(const std::string& datagram) {
     int error = 0;
     return sendDatagram(datagram, error);
 }
 
-bool EventLogSink::sendDatagram(const std::string& datagram, int& error) {
+bool LinuxEventLogSink::sendDatagram(const std::string& datagram, int& error) {
     return sendReconnecting(
         [&datagram](int fd) {
             return ::send(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL) >= 0;
@@ -187,7 +245,7 @@ bool EventLogSink::sendDatagram(const std::string& datagram, int& error) {
         error);
 }
 
-bool EventLogSink::sendReconnecting(const std::function<bool(int)>& send, int& error) {
+bool LinuxEventLogSink::sendReconnecting(const std::function<bool(int)>& send, int& error) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (socket >= 0 && send(socket)) return true;
         error = socket >= 0 ? errno : ENOTCONN;

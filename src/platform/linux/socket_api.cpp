@@ -26,12 +26,12 @@ namespace {
 // room before the rest is given up.
 const int kPartialSendWaitMillis = 5000;
 
-bool setCloseOnExec(int fd) {
+bool setCloseOnExec(SocketHandle fd) {
     int flags = fcntl(fd, F_GETFD);
     return flags >= 0 && fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
 }
 
-bool setIntOption(int fd, int level, int option, int value) {
+bool setIntOption(SocketHandle fd, int level, int option, int value) {
     return setsockopt(fd, level, option, &value, sizeof value) == 0;
 }
 
@@ -46,7 +46,7 @@ sockaddr_in ipv4Address(std::uint32_t address, unsigned short port) {
 
 // Waits for a descriptor to become ready for the given poll events; false on
 // time-out or failure. Interrupted waits are resumed.
-bool waitFor(int fd, short events, int timeoutMillis) {
+bool waitFor(SocketHandle fd, short events, int timeoutMillis) {
     pollfd entry{fd, events, 0};
     for (;;) {
         int n = poll(&entry, 1, timeoutMillis);
@@ -58,7 +58,7 @@ bool waitFor(int fd, short events, int timeoutMillis) {
 
 // A connect interrupted by a signal goes on in the background: wait for its
 // end and take its outcome from the pending error.
-bool finishInterruptedConnect(int fd) {
+bool finishInterruptedConnect(SocketHandle fd) {
     if (!waitFor(fd, POLLOUT, -1)) return false;
     int error = pendingError(fd);
     if (error == 0) return true;
@@ -70,7 +70,7 @@ bool finishInterruptedConnect(int fd) {
 // system picks that same port as the local one (TCP simultaneous open). The
 // "connection" then only echoes what is sent, and a writer that is never
 // read blocks for good.
-bool isConnectedToItself(int fd) {
+bool isConnectedToItself(SocketHandle fd) {
     sockaddr_in local;
     sockaddr_in peer;
     socklen_t localLength = sizeof local;
@@ -81,7 +81,7 @@ bool isConnectedToItself(int fd) {
 }
 
 // The outcome of a connect: a connection to itself counts as refused.
-bool connected(int fd) {
+bool connected(SocketHandle fd) {
     if (!isConnectedToItself(fd)) return true;
     errno = ECONNREFUSED;
     return false;
@@ -89,14 +89,22 @@ bool connected(int fd) {
 
 }  // namespace
 
-int createTcpSocket() {
+SocketHandle createTcpSocket() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return kNoSocket;
     setCloseOnExec(fd);
     return fd;
 }
 
-int closeSocketHandle(int fd) {
+bool createSocketPair(SocketHandle& first, SocketHandle& second) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    first = fds[0];
+    second = fds[1];
+    return true;
+}
+
+int closeSocketHandle(SocketHandle fd) {
     int saved = errno;
     int result = ::close(fd);
     if (result == 0) errno = saved;
@@ -107,7 +115,7 @@ int lastError() { return errno; }
 
 bool isWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-int pendingError(int fd) {
+int pendingError(SocketHandle fd) {
     int error = 0;
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return 0;
@@ -132,12 +140,12 @@ bool resolveIPv4(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
-bool bindAnyInterface(int fd, unsigned short port) {
+bool bindAnyInterface(SocketHandle fd, unsigned short port) {
     sockaddr_in sa = ipv4Address(htonl(INADDR_ANY), port);
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-bool bindToAddress(int fd, std::uint32_t address, unsigned short port) {
+bool bindToAddress(SocketHandle fd, std::uint32_t address, unsigned short port) {
     sockaddr_in sa = ipv4Address(address, port);
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
@@ -149,23 +157,23 @@ bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
     return true;
 }
 
-bool listenOn(int fd, int backlog) { return ::listen(fd, backlog) == 0; }
+bool listenOn(SocketHandle fd, int backlog) { return ::listen(fd, backlog) == 0; }
 
-int localPort(int fd) {
+int localPort(SocketHandle fd) {
     sockaddr_in sa;
     socklen_t length = sizeof sa;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) != 0) return -1;
     return ntohs(sa.sin_port);
 }
 
-bool connectTo(int fd, std::uint32_t address, unsigned short port) {
+bool connectTo(SocketHandle fd, std::uint32_t address, unsigned short port) {
     sockaddr_in sa = ipv4Address(address, port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) return connected(fd);
     if (errno == EINTR) return finishInterruptedConnect(fd) && connected(fd);
     return false;
 }
 
-int acceptConnection(int listenFd) {
+SocketHandle acceptConnection(SocketHandle listenFd) {
     for (;;) {
         int fd = ::accept(listenFd, nullptr, nullptr);
         if (fd >= 0) {
@@ -173,11 +181,11 @@ int acceptConnection(int listenFd) {
             return fd;
         }
         // A connection that died while queued is not the listener's failure.
-        if (errno != EINTR && errno != ECONNABORTED && errno != EPROTO) return -1;
+        if (errno != EINTR && errno != ECONNABORTED && errno != EPROTO) return kNoSocket;
     }
 }
 
-long receiveBytes(int fd, void* buffer, std::size_t length) {
+long receiveBytes(SocketHandle fd, void* buffer, std::size_t length) {
     for (;;) {
         ssize_t n = ::recv(fd, buffer, length, 0);
         if (n >= 0) return static_cast<long>(n);
@@ -185,7 +193,7 @@ long receiveBytes(int fd, void* buffer, std::size_t length) {
     }
 }
 
-long sendBytes(int fd, const void* buffer, std::size_t length) {
+long sendBytes(SocketHandle fd, const void* buffer, std::size_t length) {
     const char* bytes = static_cast<const char*>(buffer);
     std::size_t sent = 0;
     while (sent < length) {
@@ -203,20 +211,20 @@ long sendBytes(int fd, const void* buffer, std::size_t length) {
     return static_cast<long>(sent);
 }
 
-bool shutdownSending(int fd) { return ::shutdown(fd, SHUT_WR) == 0; }
+bool shutdownSending(SocketHandle fd) { return ::shutdown(fd, SHUT_WR) == 0; }
 
-bool setNoDelay(int fd) { return setIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1); }
+bool setNoDelay(SocketHandle fd) { return setIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1); }
 
-bool setKeepAlive(int fd) { return setIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1); }
+bool setKeepAlive(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1); }
 
-bool setReuseAddress(int fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
+bool setReuseAddress(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
 
-bool setNonBlocking(int fd) {
+bool setNonBlocking(SocketHandle fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-bool setReceiveTimeout(int fd, int millis) {
+bool setReceiveTimeout(SocketHandle fd, int millis) {
     timeval limit;
     limit.tv_sec = millis / 1000;
     limit.tv_usec = (millis % 1000) * 1000;

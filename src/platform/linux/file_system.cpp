@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/posix/fd_io.h"
+#include "platform/linux/fd_io.h"
 
 namespace logmgr {
 namespace platform {
@@ -125,8 +125,6 @@ bool AppendFile::isAt(const std::string& path) const {
     if (::stat(path.c_str(), &named) != 0) return false;
     return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
-
-int lastErrorNumber() { return errno; }
 
 }  // namespace platform
 }  // namespace logmgr

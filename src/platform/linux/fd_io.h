@@ -1,4 +1,4 @@
-// Descriptor I/O shared by the POSIX back-ends.
+// Descriptor I/O shared by the Linux back-end's files.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,9 @@
+// The socket handle type: each back-end names its sockets in its own type
+// and has its own "no socket" value (kNoSocket).
+#pragma once
+
+#if defined(_WIN32)
+#include "platform/windows/socket_handle.h"
+#else
+#include "platform/linux/socket_handle.h"
+#endif

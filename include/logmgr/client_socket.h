@@ -2,12 +2,17 @@
 // messages into records, answers "<QUIT>" with "<ACK>".
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "logmgr/abstract_socket.h"
 #include "logmgr/export.h"
 #include "logmgr/internal_log_obj.h"
+
+class LogMgr;
+class LogMgrLog;
 
 class LOGMGR_API ClientSocket : public nsSocket::AbstractSocket {
 public:
@@ -52,7 +57,7 @@ private:
     enum FrameOutcome { FRAMES_NEED_MORE, FRAMES_QUIT, FRAMES_END };
 
     bool receiveAndHandle(std::size_t budget);
-    FrameOutcome handleBufferedFrames();
-    void warnReceiveFailure(long result, int error) const;
+    FrameOutcome handleBufferedFrames(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
+    void warnReceiveFailure(LogMgrLog& log, long result, int error) const;
     void releaseSpareCapacity();
 };

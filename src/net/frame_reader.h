@@ -28,8 +28,8 @@ public:
         END         // a broken or empty frame: the connection is over
     };
 
-    // `log` (may be null) receives the diagnostic lines.
-    FrameReader(RecordSink& sink, LogMgrLog* log);
+    // `log` receives the diagnostic lines (a disabled log for none).
+    FrameReader(RecordSink& sink, LogMgrLog& log);
 
     // Handles every complete frame at the front of `received`, in order, and
     // removes it; an incomplete frame stays for the next call. After a quit
@@ -41,7 +41,7 @@ private:
     bool handleBody(const std::string& body) const;
 
     RecordSink& sink;
-    LogMgrLog* log;
+    LogMgrLog& log;
 };
 
 }  // namespace net

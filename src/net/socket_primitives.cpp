@@ -20,9 +20,6 @@ int toDescriptor(unsigned int handle) { return static_cast<int>(handle); }
 
 unsigned int toHandle(int fd) { return fd < 0 ? NO_SOCKET : static_cast<unsigned int>(fd); }
 
-// The TCP port is the low 16 bits of the number given.
-unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
-
 // Receives exactly `length` bytes; returns `length`, or the failing
 // receive's result (0 peer closed, -1 error). A zero length reads as a
 // closed peer without receiving: an empty receive would block here.
@@ -59,7 +56,7 @@ bool isPortOpen(int port) {
         platform::closeSocketHandle(fd);
         return false;
     }
-    bool someoneListens = platform::connectTo(fd, address, tcpPort(port));
+    bool someoneListens = platform::connectTo(fd, address, tcpPortOf(port));
     platform::closeSocketHandle(fd);
     return !someoneListens;
 }

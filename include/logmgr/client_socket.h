@@ -1,5 +1,9 @@
 // The server's side of one accepted connection: reads frames, turns log
 // messages into records, answers "<QUIT>" with "<ACK>".
+//
+// A connection belongs to the server's socket thread: only that thread reads,
+// writes or closes it, and it is not safe for concurrent use. One held after
+// its manager is gone reaches no manager: its lines and records are dropped.
 #pragma once
 
 #include <atomic>

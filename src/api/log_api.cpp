@@ -5,12 +5,12 @@
 
 #include "log/bounded_format.h"
 #include "log/line_feed_rule.h"
-#include "manager/in_process_binding.h"
 #include "logmgr/api.h"
 #include "logmgr/internal_log_obj.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/vocabulary.h"
+#include "manager/in_process_binding.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ void logDebugMessage(const char* file, unsigned int line, unsigned int level,
     std::string message = logmgr::log::formatBounded(format, args);
     va_end(args);
     // Composed under the same bound: cut, never overflowed.
-    std::string composed = formatText("%s | %d | %s", file ? file : "", static_cast<int>(line),
-                                      message.c_str());
+    std::string composed =
+        formatText("%s | %d | %s", file ? file : "", static_cast<int>(line), message.c_str());
     pushRecord(queue, level, target, std::move(composed));
 }

@@ -92,8 +92,9 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
         } else {
             // Try again a full period from now rather than on every line.
             restartPeriodAt(now());
-            diagnostics().warn("FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
-                          message.c_str());
+            diagnostics().warn(
+                "FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
+                message.c_str());
         }
     }
     followLiveFilePath();
@@ -128,7 +129,7 @@ void FileLogAppender::followLiveFilePath() {
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;
     diagnostics().warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",
-                  filePath.c_str());
+                       filePath.c_str());
     closeStream();
     liveFileLost = true;
 }
@@ -175,8 +176,9 @@ bool FileLogAppender::rollover() {
         closeStream();
         if (!backUpLiveFile()) return keepLiveFileAfterFailedCopy();
     } else {
-        diagnostics().debug("FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
-                       filePath.c_str());
+        diagnostics().debug(
+            "FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
+            filePath.c_str());
         closeStream();
     }
 
@@ -214,11 +216,11 @@ bool FileLogAppender::backUpLiveFile() {
     }
     if (!copied) {
         diagnostics().error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
-                       firstBackup.c_str());
+                            firstBackup.c_str());
         return false;
     }
     diagnostics().debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
-                   firstBackup.c_str());
+                        firstBackup.c_str());
     return true;
 }
 
@@ -255,14 +257,14 @@ void FileLogAppender::rolloverFiles() {
         if (n == maxBackupIndex) {
             if (platform::removeFile(from)) {
                 diagnostics().debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
-                               from.c_str());
+                                    from.c_str());
             }
             continue;
         }
         std::string to = backupPath(filePath, n + 1);
         if (platform::renameFile(from, to)) {
             diagnostics().debug("FileLogAppender::rolloverFiles(): Renamed %s to %s", from.c_str(),
-                           to.c_str());
+                                to.c_str());
         }
     }
 }
@@ -306,9 +308,10 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
     creationTimeKept = seconds;
     if (!refusalReported) {
         refusalReported = true;
-        diagnostics().warn("FileLogAppender::stampCreationTime(): %s keeps no extended attributes; "
-                      "its creation time is kept in memory",
-                      filePath.c_str());
+        diagnostics().warn(
+            "FileLogAppender::stampCreationTime(): %s keeps no extended attributes; "
+            "its creation time is kept in memory",
+            filePath.c_str());
     }
     return true;
 }

@@ -34,8 +34,7 @@ const RenderedSecond& renderSecond(long long seconds) {
     char date[32];
     char time[32];
     std::snprintf(date, sizeof date, "%3s %02d %04d", nsCLog::monthAbbreviation(local.tm_mon),
-                  local.tm_mday,
-                  local.tm_year + 1900);
+                  local.tm_mday, local.tm_year + 1900);
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
                   local.tm_sec);
     cache.date = date;

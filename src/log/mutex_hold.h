@@ -8,13 +8,13 @@ namespace logmgr {
 namespace log {
 
 class MutexHold {
-public:
+  public:
     explicit MutexHold(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
     ~MutexHold() { pthread_mutex_unlock(&mutex); }
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
 
-private:
+  private:
     pthread_mutex_t& mutex;
 };
 

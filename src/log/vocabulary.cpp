@@ -69,12 +69,18 @@ eTarget getTargetStringAsEnum(std::string word) {
 
 const char* severityName(eSeverity severity) {
     switch (severity) {
-        case SEVERITY_DEBUG: return "DEBUG";
-        case SEVERITY_INFO: return "INFO";
-        case SEVERITY_WARN: return "WARN";
-        case SEVERITY_ERROR: return "ERROR";
-        case SEVERITY_FATAL: return "FATAL";
-        default: return nullptr;
+        case SEVERITY_DEBUG:
+            return "DEBUG";
+        case SEVERITY_INFO:
+            return "INFO";
+        case SEVERITY_WARN:
+            return "WARN";
+        case SEVERITY_ERROR:
+            return "ERROR";
+        case SEVERITY_FATAL:
+            return "FATAL";
+        default:
+            return nullptr;
     }
 }
 

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "log/statistics.h"
-#include "manager/in_process_binding.h"
-#include "manager/manager_link.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
 #include "logmgr/vocabulary.h"
+#include "manager/in_process_binding.h"
+#include "manager/manager_link.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/socket_api.h"

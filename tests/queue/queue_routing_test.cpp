@@ -111,8 +111,8 @@ TEST(QueueRouting, TargetsAgainstBothThresholds) {
         std::vector<Expected> records;
         for (const Routed& row : config.rows) {
             // Delimited so that no marker is a prefix of another.
-            std::string message = tag + "/t" + std::to_string(row.target) + "/s" +
-                                  std::to_string(row.severity) + "/";
+            std::string message =
+                tag + "/t" + std::to_string(row.target) + "/s" + std::to_string(row.severity) + "/";
             records.push_back({message, row.inFile, row.inJournal});
             h.queue->push(record(row.target, row.severity, message));
         }

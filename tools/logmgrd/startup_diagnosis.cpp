@@ -30,8 +30,8 @@ bool anyCandidatePortFree() {
 }
 
 std::string portRange() {
-    return std::to_string(LogMgr::FIRST_PORT) + "-" + std::to_string(LogMgr::LAST_PORT) +
-           " (TCP " + std::to_string(nsSocket::tcpPortOf(LogMgr::FIRST_PORT)) + "-" +
+    return std::to_string(LogMgr::FIRST_PORT) + "-" + std::to_string(LogMgr::LAST_PORT) + " (TCP " +
+           std::to_string(nsSocket::tcpPortOf(LogMgr::FIRST_PORT)) + "-" +
            std::to_string(nsSocket::tcpPortOf(LogMgr::LAST_PORT)) + ")";
 }
 

@@ -10,8 +10,8 @@ ServiceConnection::ServiceConnection(std::string host, int port)
     : host(std::move(host)), port(port) {}
 
 std::string ServiceConnection::where() const {
-    return host + " port " + std::to_string(port) + " (TCP " + std::to_string(nsSocket::tcpPortOf(port)) +
-           ")";
+    return host + " port " + std::to_string(port) + " (TCP " +
+           std::to_string(nsSocket::tcpPortOf(port)) + ")";
 }
 
 bool ServiceConnection::open(std::string& error) {
@@ -34,8 +34,8 @@ bool ServiceConnection::send(const std::string& body, std::string& error) {
 bool ServiceConnection::finish(std::string& error) {
     std::string reply;
     int length = 0;
-    bool acknowledged = socket && socket->write(nsSocket::QUIT_BODY) && socket->readMsgLen(length) &&
-                        socket->readMsg(reply, length) &&
+    bool acknowledged = socket && socket->write(nsSocket::QUIT_BODY) &&
+                        socket->readMsgLen(length) && socket->readMsg(reply, length) &&
                         reply.find(nsSocket::ACK_BODY) != std::string::npos;
     if (socket) socket->close();
     if (acknowledged) return true;

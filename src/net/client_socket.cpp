@@ -33,11 +33,11 @@ const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
 // The connection's records go to the linked manager's queue.
 class QueueSink final : public net::RecordSink {
-public:
+  public:
     explicit QueueSink(const ManagerLink& link) : link(link) {}
     void take(const InternalLogObj& record) override { net::queueRecord(link, record); }
 
-private:
+  private:
     const ManagerLink& link;
 };
 
@@ -128,28 +128,34 @@ void ClientSocket::warnReceiveFailure(LogMgrLog& log, long result, int error) co
     bool inBody = receiveBuffer.size() >= static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH);
     if (result == 0) {
         if (inBody)
-            log.warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
+            log.warn(
+                "ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
         else
-            log.warn("ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
+            log.warn(
+                "ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
         return;
     }
     int pending = platform::pendingError(static_cast<int>(socket));
     int reported = pending != 0 ? pending : error;
     if (inBody)
-        log.warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d", reported);
+        log.warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d",
+                 reported);
     else
-        log.warn("ClientSocket::readData(): call to readMsgLen() returned SOCKET_ERROR - %d", reported);
+        log.warn("ClientSocket::readData(): call to readMsgLen() returned SOCKET_ERROR - %d",
+                 reported);
 }
 
 ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames(const ManagerLink& link) {
     QueueSink sink(link);
     net::FrameReader reader(sink, diagnosticsOf(link));
     switch (reader.handleFrames(receiveBuffer)) {
-    case net::FrameReader::QUIT:
-        readyToWrite = true;
-        return FRAMES_QUIT;
-    case net::FrameReader::END: return FRAMES_END;
-    default: return FRAMES_NEED_MORE;
+        case net::FrameReader::QUIT:
+            readyToWrite = true;
+            return FRAMES_QUIT;
+        case net::FrameReader::END:
+            return FRAMES_END;
+        default:
+            return FRAMES_NEED_MORE;
     }
 }
 

@@ -17,14 +17,14 @@ namespace logmgr {
 namespace net {
 
 class ConnectionLink {
-public:
+  public:
     // Makes the connections report to the manager of `link`.
     void store(const manager::ManagerLink& link);
     // The linked manager, or null when there is none (any more).
     LogMgr* load() const;
     manager::ManagerLink link() const;
 
-private:
+  private:
     mutable std::mutex mutex;
     manager::ManagerLink current;
 };

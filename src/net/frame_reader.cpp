@@ -14,10 +14,14 @@ namespace {
 
 const char* lengthFieldProblem(LengthFieldStatus status) {
     switch (status) {
-    case LENGTH_NOT_A_NUMBER: return "not a number";
-    case LENGTH_NEGATIVE: return "negative";
-    case LENGTH_TOO_LARGE: return "larger than 999999";
-    default: return "valid";
+        case LENGTH_NOT_A_NUMBER:
+            return "not a number";
+        case LENGTH_NEGATIVE:
+            return "negative";
+        case LENGTH_TOO_LARGE:
+            return "larger than 999999";
+        default:
+            return "valid";
     }
 }
 
@@ -35,15 +39,18 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
         LengthField field = readLengthField(frame);
         if (field.status != LENGTH_VALID) {
             stats::count(stats::counters().framesRejected);
-            log.warn("ClientSocket::readData(): Invalid length field [%s] (%s), closing the client connection",
-                          printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
+            log.warn(
+                "ClientSocket::readData(): Invalid length field [%s] (%s), closing the client "
+                "connection",
+                printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
             outcome = END;
             break;
         }
         if (field.value == 0) {
             // An empty frame reads as the peer having closed.
             log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
-            log.warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
+            log.warn(
+                "ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
             outcome = END;
             break;
         }

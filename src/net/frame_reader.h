@@ -13,15 +13,15 @@ namespace net {
 
 // Takes the records of well-formed log messages, in the order they arrived.
 class RecordSink {
-public:
+  public:
     virtual void take(const InternalLogObj& record) = 0;
 
-protected:
+  protected:
     ~RecordSink() = default;
 };
 
 class FrameReader {
-public:
+  public:
     enum Outcome {
         NEED_MORE,  // every complete frame handled; the connection goes on
         QUIT,       // the client said goodbye and waits for the "<ACK>"
@@ -36,7 +36,7 @@ public:
     // request or a broken frame nothing more is read: `received` is emptied.
     Outcome handleFrames(std::string& received) const;
 
-private:
+  private:
     // Handles one frame's body; false when it was a quit request.
     bool handleBody(const std::string& body) const;
 

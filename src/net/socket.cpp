@@ -1,7 +1,6 @@
 #include "logmgr/socket.h"
 
 #include "logmgr/socket_primitives.h"
-
 #include "platform/clock.h"
 #include "platform/socket_api.h"
 

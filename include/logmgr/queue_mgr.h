@@ -118,9 +118,9 @@ private:
     bool fileFailing;
     std::uint64_t recordsLostToFile;
 
-    // The diagnostic log of the manager, or null when there is none. With
-    // managerRunning(), the only way to the manager.
-    LogMgrLog* diagnostics();
+    // The diagnostic log of the manager; a silent one when there is none.
+    // With managerRunning(), the only way to the manager.
+    LogMgrLog& diagnostics();
     // False also once the manager is gone.
     bool managerRunning();
     bool hasPending();

@@ -21,8 +21,6 @@ namespace {
 const int kOpenSocketBacklog = 10;
 const char kLoopbackHost[] = "127.0.0.1";
 
-// The TCP port is the low 16 bits of the number given.
-unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
 
 // Receives exactly `length` bytes; returns `length`, or the failing
 // receive's result (0 peer closed, -1 error). A zero length reads as a
@@ -60,7 +58,7 @@ bool isPortOpen(int port) {
         platform::closeSocketHandle(fd);
         return false;
     }
-    bool someoneListens = platform::connectTo(fd, address, tcpPort(port));
+    bool someoneListens = platform::connectTo(fd, address, tcpPortOf(port));
     platform::closeSocketHandle(fd);
     return !someoneListens;
 }

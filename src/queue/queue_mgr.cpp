@@ -6,10 +6,14 @@
 #include <ctime>
 #include <utility>
 
+#include "log/mutex_hold.h"
 #include "log/statistics.h"
-#include "logmgr/log_mgr.h"
+#include "log/vocabulary_names.h"
+#include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
 #include "platform/clock.h"
+
+using logmgr::log::MutexHold;
 
 namespace {
 // One blank between the time and the first bar.
@@ -51,9 +55,9 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       alertStderr(false),
       fileFailing(false),
       recordsLostToFile(0) {
-    LogMgrLog* log = diagnostics();
-    if (!log) return;  // no manager: unusable; its owner does not start it
-    log->debug("QueueMgr() - Pointer Initialization Successful");
+    // No manager: unusable; its owner does not start it.
+    if (!logmgr::manager::linkedManager(managerLink)) return;
+    diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
     if (pthread_mutex_init(&queueMutex, nullptr) != 0) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
@@ -68,10 +72,10 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
 }
 
 QueueMgr::~QueueMgr() {
-    LogMgrLog* log = diagnostics();
-    if (log) log->debug("Enter: ~QueueMgr()");
+    LogMgrLog& log = diagnostics();
+    log.debug("Enter: ~QueueMgr()");
     shutdown();
-    if (log) log->debug("Exit: ~QueueMgr()");
+    log.debug("Exit: ~QueueMgr()");
 }
 
 bool QueueMgr::isValid() { return valid; }
@@ -83,18 +87,17 @@ void QueueMgr::push(InternalLogObj record) {
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
-    pthread_mutex_lock(&wakeMutex);
-    pthread_mutex_lock(&queueMutex);
-    unwrittenBytes.fetch_add(footprint(record));
-    logmgr::stats::count(logmgr::stats::counters().submitted);
-    logQueue.push_back(std::move(record));
-    const InternalLogObj& queued = logQueue.back();
-    if (LogMgrLog* log = diagnostics())
-        log->debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
-                   static_cast<int>(queued.target), queued.message.c_str());
-    pthread_mutex_unlock(&queueMutex);
+    MutexHold wake(wakeMutex);
+    {
+        MutexHold queue(queueMutex);
+        unwrittenBytes.fetch_add(footprint(record));
+        logmgr::stats::count(logmgr::stats::counters().submitted);
+        logQueue.push_back(std::move(record));
+        const InternalLogObj& queued = logQueue.back();
+        diagnostics().debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+                            static_cast<int>(queued.target), queued.message.c_str());
+    }
     pthread_cond_signal(&wakeCond);
-    pthread_mutex_unlock(&wakeMutex);
 }
 
 void QueueMgr::runQueueMgr() {
@@ -103,8 +106,7 @@ void QueueMgr::runQueueMgr() {
     while (managerRunning()) {
         if (waitAndTake(batch)) writeAll(batch);
     }
-    if (LogMgrLog* log = diagnostics())
-        log->debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
+    diagnostics().debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
     // Everything pushed before this point is written; a later push is left
     // for shutdown().
     takeAll(batch);
@@ -117,7 +119,7 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
     deadline.tv_nsec = 0;
 
-    pthread_mutex_lock(&wakeMutex);
+    MutexHold wake(wakeMutex);
     // Set under wakeMutex, as flush() clears it, and only while the manager
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
@@ -128,27 +130,23 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     while (rc == 0 && managerRunning() && !hasPending())
         rc = pthread_cond_timedwait(&wakeCond, &wakeMutex, &deadline);
     const bool failed = rc != 0 && rc != ETIMEDOUT;
-    if (failed) {
-        if (LogMgrLog* log = diagnostics())
-            log->warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
-    } else {
+    if (failed)
+        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+    else
         takeAll(batch);
-    }
-    pthread_mutex_unlock(&wakeMutex);
     return !failed;
 }
 
 bool QueueMgr::hasPending() {
-    pthread_mutex_lock(&queueMutex);
-    const bool pending = !logQueue.empty();
-    pthread_mutex_unlock(&queueMutex);
-    return pending;
+    MutexHold hold(queueMutex);
+    return !logQueue.empty();
 }
 
 void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
-    pthread_mutex_lock(&queueMutex);
-    batch.swap(logQueue);
-    pthread_mutex_unlock(&queueMutex);
+    {
+        MutexHold hold(queueMutex);
+        batch.swap(logQueue);
+    }
     logmgr::stats::noteQueueSize(batch.size());
 }
 
@@ -189,9 +187,8 @@ void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-        if (LogMgrLog* log = diagnostics())
-            log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
-                       record.message.c_str(), outputName);
+        diagnostics().error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+                            record.message.c_str(), outputName);
     }
     if (toFile) noteFileResult(written);
 }
@@ -217,10 +214,10 @@ void QueueMgr::noteFileResult(bool written) {
 }
 
 void QueueMgr::raiseAlert(const std::string& text) {
-    LogMgrLog* log = diagnostics();
-    if (log) log->warn("QueueMgr::raiseAlert() - %s", text.c_str());
-    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text) && log)
-        log->error("QueueMgr::raiseAlert() - the event log did not take the alert");
+    LogMgrLog& log = diagnostics();
+    log.warn("QueueMgr::raiseAlert() - %s", text.c_str());
+    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text))
+        log.error("QueueMgr::raiseAlert() - the event log did not take the alert");
     if (alertStderr.load()) {
         const std::string line = "logmgr: " + text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
@@ -229,25 +226,24 @@ void QueueMgr::raiseAlert(const std::string& text) {
 }
 
 void QueueMgr::flush() {
-    LogMgrLog* log = diagnostics();
+    LogMgrLog& log = diagnostics();
     if (queueRunning.load()) {
-        if (log) log->debug("Enter: QueueMgr::flush()");
+        log.debug("Enter: QueueMgr::flush()");
         if (valid) {
-            pthread_mutex_lock(&wakeMutex);
+            MutexHold wake(wakeMutex);
             pthread_cond_signal(&wakeCond);
             queueRunning.store(false);
-            pthread_mutex_unlock(&wakeMutex);
         } else {
             queueRunning.store(false);
         }
     }
-    if (log) log->debug("Exit: QueueMgr::flush()");
+    log.debug("Exit: QueueMgr::flush()");
 }
 
 void QueueMgr::shutdown() {
-    LogMgrLog* log = diagnostics();
+    LogMgrLog& log = diagnostics();
     if (valid) {
-        if (log) log->debug("Enter: QueueMgr::shutdown()");
+        log.debug("Enter: QueueMgr::shutdown()");
         std::deque<InternalLogObj> rest;
         takeAll(rest);
         writeAll(rest);
@@ -256,34 +252,16 @@ void QueueMgr::shutdown() {
         pthread_mutex_destroy(&queueMutex);
         valid = false;
     }
-    if (log) log->debug("Exit: QueueMgr::shutdown()");
+    log.debug("Exit: QueueMgr::shutdown()");
 }
 
 std::string QueueMgr::returnlogThresholdLevel() {
-    switch (logfileThreshold) {
-        case nsCLog::SEVERITY_DEBUG:
-            return "DEBUG";
-        case nsCLog::SEVERITY_INFO:
-            return "INFO";
-        case nsCLog::SEVERITY_WARN:
-            return "WARN";
-        case nsCLog::SEVERITY_ERROR:
-            return "ERROR";
-        case nsCLog::SEVERITY_FATAL:
-            return "FATAL";
-        default:
-            return "UNKNOWN";
-    }
+    const char* name = nsCLog::severityName(logfileThreshold);
+    return name ? name : "UNKNOWN";
 }
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 
-LogMgrLog* QueueMgr::diagnostics() {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager ? &manager->logMgrLog : nullptr;
-}
+LogMgrLog& QueueMgr::diagnostics() { return logmgr::manager::diagnosticsOf(managerLink); }
 
-bool QueueMgr::managerRunning() {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager && manager->logMgrRunning();
-}
+bool QueueMgr::managerRunning() { return logmgr::manager::isRunning(managerLink); }

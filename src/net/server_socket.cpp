@@ -15,10 +15,10 @@
 #include "platform/waker.h"
 
 namespace platform = logmgr::platform;
-using platform::PollEntry;
-using platform::SocketHandle;
 using logmgr::net::toPlatformSocket;
 using logmgr::net::toPublicSocket;
+using platform::PollEntry;
+using platform::SocketHandle;
 
 namespace {
 
@@ -215,7 +215,8 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     SocketHandle wakerFd = waker ? waker->socket() : platform::kNoSocket;
     entries.push_back(PollEntry{wakerFd, true, false, 0});
     bool listenerRests = now < acceptPausedUntil || limitReached;
-    entries.push_back(PollEntry{listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
+    entries.push_back(PollEntry{
+        listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
         // An acknowledged connection only waits for its close time; while
         // reads are paused, one still owing an "<ACK>" is served.

@@ -73,7 +73,9 @@ void Socket::gracefulClose() {
     // A failed write has closed the socket already, so the read below fails.
     write(QUIT_BODY);
     // A failed limit only leaves the wait unbounded, as it was.
-    if (isOpen()) logmgr::platform::setReceiveTimeout(logmgr::net::toPlatformSocket(socket), kReplyWaitMillis);
+    if (isOpen())
+        logmgr::platform::setReceiveTimeout(logmgr::net::toPlatformSocket(socket),
+                                            kReplyWaitMillis);
     int length = 0;
     if (!readMsgLen(length)) return;
     std::string reply;

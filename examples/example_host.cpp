@@ -2,7 +2,7 @@
 // process that logs over TCP, stops the service and prints the log file.
 //
 //   example_host [LOG_DIR] [CLIENT_PROGRAM]
-#include <logmgr/logmgr.h>
+#include <logmgr/api.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -159,6 +159,11 @@ LogMgrLog& formattingOnlyLog() {
     return log;
 }
 
+LogMgrLog& silentLog() {
+    static LogMgrLog log(false, std::string());
+    return log;
+}
+
 // What is left after a call is at most one incomplete frame.
 void checkLeftover(const std::string& left, FrameReader::Outcome outcome) {
     if (outcome != FrameReader::NEED_MORE) {
@@ -172,7 +177,7 @@ void checkLeftover(const std::string& left, FrameReader::Outcome outcome) {
 }
 
 Result runReader(const std::uint8_t* sizes, std::size_t sizeCount, const std::uint8_t* data,
-                 std::size_t size, LogMgrLog* log) {
+                 std::size_t size, LogMgrLog& log) {
     logmgr::stats::reset();
     CollectingSink sink;
     FrameReader reader(sink, log);
@@ -203,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* stream = data + 1 + sizeCount;
     std::size_t streamSize = size - 1 - sizeCount;
 
-    LogMgrLog* log = withDiagnostics ? &formattingOnlyLog() : nullptr;
+    LogMgrLog& log = withDiagnostics ? formattingOnlyLog() : silentLog();
 
     Result expected = referenceParse(stream, streamSize);
     Result actual = runReader(sizes, sizeCount, stream, streamSize, log);

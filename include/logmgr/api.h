@@ -1,4 +1,16 @@
 // The exported entry points: start and stop the service, log in-process.
+// A host program needs only this header.
+//
+// What every call here promises:
+//  - callable from any thread, also while LogMgrFini runs: a logging call
+//    that comes too late for the stopping service is dropped;
+//  - never waits for file or event-log I/O: a logging call formats, queues
+//    and returns; the service's queue thread does the writing;
+//  - the in-process queue has no bound: in-process calls are never held
+//    back or refused because the outputs are slow (only the TCP server
+//    pauses its clients while the queue is long);
+//  - LogMgrInit and LogMgrFini must not run at the same time (call them
+//    from one thread, or serialise them yourself).
 #pragma once
 
 #include <map>

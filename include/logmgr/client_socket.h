@@ -1,13 +1,22 @@
 // The server's side of one accepted connection: reads frames, turns log
 // messages into records, answers "<QUIT>" with "<ACK>".
+//
+// A connection belongs to the server's socket thread: only that thread reads,
+// writes or closes it, and it is not safe for concurrent use. One held after
+// its manager is gone reaches no manager: its lines and records are dropped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "logmgr/abstract_socket.h"
 #include "logmgr/export.h"
 #include "logmgr/internal_log_obj.h"
+
+class LogMgr;
+class LogMgrLog;
 
 class LOGMGR_API ClientSocket : public nsSocket::AbstractSocket {
 public:
@@ -52,7 +61,7 @@ private:
     enum FrameOutcome { FRAMES_NEED_MORE, FRAMES_QUIT, FRAMES_END };
 
     bool receiveAndHandle(std::size_t budget);
-    FrameOutcome handleBufferedFrames();
-    void warnReceiveFailure(long result, int error) const;
+    FrameOutcome handleBufferedFrames(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
+    void warnReceiveFailure(LogMgrLog& log, long result, int error) const;
     void releaseSpareCapacity();
 };

@@ -103,7 +103,8 @@ private:
     // Records the live file's creation time; kept in memory where the file
     // system refuses. False only when the file does not exist.
     bool stampCreationTime(long long seconds);
-    LogMgrLog* diagnostics() const;
+    // The manager's diagnostic log; a silent one once it is gone.
+    LogMgrLog& diagnostics() const;
 
     std::unique_ptr<logmgr::platform::AppendFile> liveFile;
     pthread_mutex_t fileMutex;
@@ -113,7 +114,7 @@ private:
 
     // The manager whose diagnostic log receives this appender's messages,
     // that of currentLogMgr at construction; reads null once that manager
-    // is gone, or when there was none.
+    // is gone, or when there was none. Looked up once, here.
     std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
     // Creation time of the live file held here when the file system refused
     // to record it.

@@ -66,7 +66,9 @@ private:
     ServerSocket* listenOnFirstFreePort(unsigned int listenAddress);
     void publishPort();
     bool startThreads();
-    void destroyComponents();
+    enum DestroyOrder { ServerFirst, QueueFirst };
+    void destroyComponents(DestroyOrder order);
+    void destroyServer();
 
     // True while both worker threads exist and have not been joined.
     bool threadsStarted;

@@ -34,7 +34,8 @@ public:
 
     bool isEnabled() const { return enabled; }
 
-    // Longest formatted text kept on one line.
+    // Longest formatted text kept on one line (the library's bound for every
+    // formatted text).
     static constexpr int MAX_MESSAGE_LENGTH = 1023;
 
 private:

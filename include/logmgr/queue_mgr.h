@@ -126,9 +126,9 @@ private:
     // Set by the queue thread while it waits for records; under queueMutex.
     bool queueThreadWaiting;
 
-    // The diagnostic log of the manager, or null when there is none. With
-    // managerRunning(), the only way to the manager.
-    LogMgrLog* diagnostics();
+    // The diagnostic log of the manager; a silent one when there is none.
+    // With managerRunning(), the only way to the manager.
+    LogMgrLog& diagnostics();
     // False also once the manager is gone.
     bool managerRunning();
     // One turn's wait: returns with every pending record moved into `batch`,
@@ -137,7 +137,7 @@ private:
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(std::deque<InternalLogObj>& batch);
-    bool appendLocked(InternalLogObj&& record, LogMgrLog* log);
+    bool appendLocked(InternalLogObj&& record);
     // Counts what a turn took from the queue.
     void noteTaken(const std::deque<InternalLogObj>& batch);
     // Writes the records in order and empties `batch`; no queue lock held.

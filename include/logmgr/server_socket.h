@@ -1,4 +1,8 @@
 // The TCP log server: one thread accepts connections and serves them all.
+//
+// A server belongs to the socket thread that serves it: apart from wake(),
+// which any thread may call, only that thread calls its members, and only
+// after it has ended may another thread close or destroy the server.
 #pragma once
 
 #include <atomic>

@@ -20,7 +20,14 @@ const unsigned int NO_SOCKET = ~0u;
 // Largest body a frame can carry.
 const int MAX_BODY_LENGTH = 999999;
 
-// Ports: the TCP port is always the low 16 bits of the number given.
+// The body with which a client says goodbye; the server reads any body
+// that holds it as a goodbye, and answers with ACK_BODY.
+constexpr char QUIT_BODY[] = "<QUIT>";
+constexpr char ACK_BODY[] = "<ACK>";
+
+// Ports: the TCP port is always the low 16 bits of the number given (a
+// published number such as 99900 names TCP port 34364).
+constexpr unsigned short tcpPortOf(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
 
 // Listening socket on 0.0.0.0 (backlog 10); state SOCKET_OPEN on success.
 LOGMGR_API unsigned int openSocket(unsigned short port, SocketState& state);

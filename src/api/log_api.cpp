@@ -1,19 +1,19 @@
 // The in-process logging calls: format on the caller's stack, build one
 // record, push it; the queue thread does the writing.
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
-#include "manager/in_process_binding.h"
+#include "log/bounded_format.h"
+#include "log/line_feed_rule.h"
 #include "logmgr/api.h"
 #include "logmgr/internal_log_obj.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/vocabulary.h"
+#include "manager/in_process_binding.h"
 
 namespace {
 
-const int kTextBufferSize = 1024;  // at most 1023 characters and a zero
 const unsigned int kDebugLevelCode = 1000;
 
 // The queue of a manager that takes records now, or null.
@@ -23,33 +23,13 @@ QueueMgr* acceptingQueue(LogMgr* manager) {
     return (queue && queue->queueMgrRunning()) ? queue : nullptr;
 }
 
-std::string formatText(const char* format, va_list args) {
-    char text[kTextBufferSize];
-    int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
-    if (n < 0) n = 0;
-    if (n > kTextBufferSize - 1) n = kTextBufferSize - 1;
-    return std::string(text, static_cast<size_t>(n));
-}
-
-std::string formatBounded(const char* format, ...) LOGMGR_PRINTF(1, 2);
-std::string formatBounded(const char* format, ...) {
+std::string formatText(const char* format, ...) LOGMGR_PRINTF(1, 2);
+std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::string text = formatText(format, args);
+    std::string text = logmgr::log::formatBounded(format, args);
     va_end(args);
     return text;
-}
-
-// The DEBUG code keeps all but the last line feed; every other code turns
-// each line feed into a blank, so the record stays on one line.
-void replaceLineFeeds(std::string& text, unsigned int level) {
-    if (level == kDebugLevelCode) {
-        std::string::size_type last = text.rfind('\n');
-        if (last != std::string::npos) text[last] = ' ';
-        return;
-    }
-    for (char& c : text)
-        if (c == '\n') c = ' ';
 }
 
 void pushRecord(QueueMgr* queue, unsigned int level, unsigned int target, std::string text) {
@@ -76,9 +56,11 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
     if (!queue) return;
     va_list args;
     va_start(args, format);
-    std::string text = formatText(format, args);
+    std::string text = logmgr::log::formatBounded(format, args);
     va_end(args);
-    replaceLineFeeds(text, level);
+    // Goes by the level code as passed: 100 converts to DEBUG too, but is not
+    // the DEBUG code.
+    logmgr::log::applyLineFeedRule(level == kDebugLevelCode, text);
     pushRecord(queue, level, target, std::move(text));
 }
 
@@ -89,10 +71,10 @@ void logDebugMessage(const char* file, unsigned int line, unsigned int level,
     if (!queue) return;
     va_list args;
     va_start(args, format);
-    std::string message = formatText(format, args);
+    std::string message = logmgr::log::formatBounded(format, args);
     va_end(args);
-    // Composed in a second buffer of the same size: cut, never overflowed.
-    std::string composed = formatBounded("%s | %d | %s", file ? file : "",
-                                         static_cast<int>(line), message.c_str());
+    // Composed under the same bound: cut, never overflowed.
+    std::string composed =
+        formatText("%s | %d | %s", file ? file : "", static_cast<int>(line), message.c_str());
     pushRecord(queue, level, target, std::move(composed));
 }

@@ -31,20 +31,6 @@ void reportInvalidListenAddress(const std::string& address) {
     std::fflush(stdout);
 }
 
-// Frees the manager once no in-process call can reach it. Its destructor
-// runs its shutdown; a manager that never started has nothing to stop.
-void destroyManager(LogMgr* manager) {
-    logmgr::manager::GateClosure closure;
-    delete manager;
-}
-
-// Stops the manager, then frees it.
-void stopAndDestroyManager(LogMgr* manager) {
-    logmgr::manager::GateClosure closure;
-    manager->shutdown();
-    destroyManager(manager);
-}
-
 }  // namespace
 
 bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) {
@@ -68,7 +54,9 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
         return true;
     }
     initialised = false;
-    destroyManager(ownedLogMgr);
+    // A manager that never started has nothing to stop; its destructor keeps
+    // in-process calls away while it goes.
+    delete ownedLogMgr;
     ownedLogMgr = nullptr;
     return false;
 }
@@ -76,6 +64,9 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
 void LogMgrFini() {
     if (!initialised) return;
     initialised = false;
-    stopAndDestroyManager(ownedLogMgr);
+    // Both keep in-process calls away while they run: shutdown until the
+    // components are freed, the destructor until nothing leads to the manager.
+    ownedLogMgr->shutdown();
+    delete ownedLogMgr;
     ownedLogMgr = nullptr;
 }

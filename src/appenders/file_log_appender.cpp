@@ -5,27 +5,18 @@
 #include <string>
 #include <utility>
 
-#include "logmgr/log_mgr.h"
+#include "log/mutex_hold.h"
+#include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
 #include "platform/file_system.h"
 
 namespace platform = logmgr::platform;
+using logmgr::log::MutexHold;
 
 std::atomic<long long> FileLogAppender::startTime{0};
 const long long FileLogAppender::ROLLOVER_PERIOD;
 
 namespace {
-
-class MutexHold {
-public:
-    explicit MutexHold(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
-    ~MutexHold() { pthread_mutex_unlock(&mutex); }
-    MutexHold(const MutexHold&) = delete;
-    MutexHold& operator=(const MutexHold&) = delete;
-
-private:
-    pthread_mutex_t& mutex;
-};
 
 // A very large batch leaves in writes of about this size, so that the
 // buffer it is rendered into stays small.
@@ -80,11 +71,9 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       liveFileLost(false) {
     setClock(clockFn);
     pthread_mutex_init(&fileMutex, nullptr);
-    if (LogMgrLog* log = diagnostics())
-        log->debug("FileLogAppender() - Pointer Initialization Successful");
+    diagnostics().debug("FileLogAppender() - Pointer Initialization Successful");
     if (!openStream()) {
-        if (LogMgrLog* log = diagnostics())
-            log->error("FileLogAppender(): %s could not be created", filePath.c_str());
+        diagnostics().error("FileLogAppender(): %s could not be created", filePath.c_str());
     }
     // From this instance's own file: a file left by an earlier run, or made
     // afresh, has nothing to do with another instance's period.
@@ -141,15 +130,14 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
         } else {
             // Try again a full period from now rather than on every line.
             restartPeriodAt(lineTime);
-            if (LogMgrLog* log = diagnostics())
-                log->warn("FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
-                          message.c_str());
+            diagnostics().warn(
+                "FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
+                message.c_str());
         }
     }
     followLiveFilePath();
     if (!liveFile->isOpen() && !openAgain()) {
-        if (LogMgrLog* log = diagnostics())
-            log->error("FileAppender::writeLog(): %s could NOT be created", filePath.c_str());
+        diagnostics().error("FileAppender::writeLog(): %s could NOT be created", filePath.c_str());
         return false;
     }
     return true;
@@ -188,9 +176,8 @@ void FileLogAppender::followLiveFilePath() {
     lastPathCheck = lineTime;
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;
-    if (LogMgrLog* log = diagnostics())
-        log->warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",
-                  filePath.c_str());
+    diagnostics().warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",
+                       filePath.c_str());
     closeStream();
     liveFileLost = true;
 }
@@ -237,9 +224,9 @@ bool FileLogAppender::rollover() {
         closeStream();
         if (!backUpLiveFile()) return keepLiveFileAfterFailedCopy();
     } else {
-        if (LogMgrLog* log = diagnostics())
-            log->debug("FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
-                       filePath.c_str());
+        diagnostics().debug(
+            "FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
+            filePath.c_str());
         closeStream();
     }
 
@@ -247,21 +234,18 @@ bool FileLogAppender::rollover() {
     // delete command that this step stands for.
     std::string command = "del \"" + filePath + "\" >nul 2>&1";
     platform::removeFile(filePath);
-    if (LogMgrLog* log = diagnostics())
-        log->debug("FileAppender::rollover(): Delete - %s", command.c_str());
+    diagnostics().debug("FileAppender::rollover(): Delete - %s", command.c_str());
 
     bool result;
     if (platform::fileExists(filePath)) {
         openStream();
-        if (LogMgrLog* log = diagnostics())
-            log->warn("FileAppender::rollover(): Deletion FAILED, file still exists");
+        diagnostics().warn("FileAppender::rollover(): Deletion FAILED, file still exists");
         result = false;
     } else {
         result = replaceLiveFile();
     }
     if (!liveFile->isOpen()) {
-        if (LogMgrLog* log = diagnostics())
-            log->warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
+        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
     }
     return result;
 }
@@ -279,14 +263,12 @@ bool FileLogAppender::backUpLiveFile() {
         if (!copied) platform::removeFile(staged);
     }
     if (!copied) {
-        if (LogMgrLog* log = diagnostics())
-            log->error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
-                       firstBackup.c_str());
+        diagnostics().error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
+                            firstBackup.c_str());
         return false;
     }
-    if (LogMgrLog* log = diagnostics())
-        log->debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
-                   firstBackup.c_str());
+    diagnostics().debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
+                        firstBackup.c_str());
     return true;
 }
 
@@ -294,8 +276,7 @@ bool FileLogAppender::backUpLiveFile() {
 // stays and takes the next lines; the rollover counts as failed.
 bool FileLogAppender::keepLiveFileAfterFailedCopy() {
     if (!openStream()) {
-        if (LogMgrLog* log = diagnostics())
-            log->warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
+        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
     }
     return false;
 }
@@ -306,8 +287,7 @@ bool FileLogAppender::replaceLiveFile() {
     bool result = true;
     platform::createEmptyFile(filePath);
     if (!stampCreationTime(now())) {
-        if (LogMgrLog* log = diagnostics())
-            log->error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
         result = false;
     }
     // Appending to the file just created empty: every write goes to its end,
@@ -324,17 +304,15 @@ void FileLogAppender::rolloverFiles() {
         std::string from = backupPath(filePath, n);
         if (n == maxBackupIndex) {
             if (platform::removeFile(from)) {
-                if (LogMgrLog* log = diagnostics())
-                    log->debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
-                               from.c_str());
+                diagnostics().debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
+                                    from.c_str());
             }
             continue;
         }
         std::string to = backupPath(filePath, n + 1);
         if (platform::renameFile(from, to)) {
-            if (LogMgrLog* log = diagnostics())
-                log->debug("FileLogAppender::rolloverFiles(): Renamed %s to %s", from.c_str(),
-                           to.c_str());
+            diagnostics().debug("FileLogAppender::rolloverFiles(): Renamed %s to %s", from.c_str(),
+                                to.c_str());
         }
     }
 }
@@ -378,15 +356,14 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
     creationTimeKept = seconds;
     if (!refusalReported) {
         refusalReported = true;
-        if (LogMgrLog* log = diagnostics())
-            log->warn("FileLogAppender::stampCreationTime(): %s keeps no extended attributes; "
-                      "its creation time is kept in memory",
-                      filePath.c_str());
+        diagnostics().warn(
+            "FileLogAppender::stampCreationTime(): %s keeps no extended attributes; "
+            "its creation time is kept in memory",
+            filePath.c_str());
     }
     return true;
 }
 
-LogMgrLog* FileLogAppender::diagnostics() const {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager ? &manager->logMgrLog : nullptr;
+LogMgrLog& FileLogAppender::diagnostics() const {
+    return logmgr::manager::diagnosticsOf(managerLink);
 }

@@ -4,14 +4,16 @@
 #include <ctime>
 #include <utility>
 
+#include "log/vocabulary_names.h"
 #include "platform/clock.h"
 
 namespace {
 
 const char kDefaultPattern[] = "%d %t| %s | %e | %m";
 const char kDefaultSource[] = "Zephra";
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// Severity names are padded to one width, so the columns after them align.
+const std::size_t kSeverityWidth = 7;
+const char kUnknownSeverity[] = "UNKNOWN";
 
 long long systemClock() { return logmgr::platform::calendarSeconds(); }
 
@@ -31,9 +33,8 @@ const RenderedSecond& renderSecond(long long seconds) {
     logmgr::platform::toLocalTime(seconds, local);
     char date[32];
     char time[32];
-    int month = (local.tm_mon >= 0 && local.tm_mon < 12) ? local.tm_mon : 0;
-    std::snprintf(date, sizeof date, "%3s %02d %04d", kMonths[month], local.tm_mday,
-                  local.tm_year + 1900);
+    std::snprintf(date, sizeof date, "%3s %02d %04d", nsCLog::monthAbbreviation(local.tm_mon),
+                  local.tm_mday, local.tm_year + 1900);
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
                   local.tm_sec);
     cache.date = date;
@@ -43,15 +44,11 @@ const RenderedSecond& renderSecond(long long seconds) {
     return cache;
 }
 
-const char* severityName(nsCLog::eSeverity severity) {
-    switch (severity) {
-        case nsCLog::SEVERITY_DEBUG: return "DEBUG  ";
-        case nsCLog::SEVERITY_INFO: return "INFO   ";
-        case nsCLog::SEVERITY_WARN: return "WARN   ";
-        case nsCLog::SEVERITY_ERROR: return "ERROR  ";
-        case nsCLog::SEVERITY_FATAL: return "FATAL  ";
-        default: return "UNKNOWN";
-    }
+std::string paddedSeverityName(nsCLog::eSeverity severity) {
+    const char* name = nsCLog::severityName(severity);
+    std::string padded = name ? name : kUnknownSeverity;
+    if (padded.size() < kSeverityWidth) padded.append(kSeverityWidth - padded.size(), ' ');
+    return padded;
 }
 
 // Replaces the first occurrence of the two-character token, if any.
@@ -133,11 +130,12 @@ bool CLogAppender::formatMessage(nsCLog::eSeverity severity, std::string message
 void CLogAppender::appendLine(nsCLog::eSeverity severity, const std::string& message,
                               std::string& out, long long seconds) {
     const RenderedSecond& when = renderSecond(seconds);
-    const char* severityText = severityName(severity);
+    const std::string severityText = paddedSeverityName(severity);
     const CompiledPattern& layout = compiled(pattern, source);
     if (!layout.usable) {
         std::string line;
-        renderByReplacing(pattern, when.date, when.time, severityText, source, message, line);
+        renderByReplacing(pattern, when.date, when.time, severityText.c_str(), source, message,
+                          line);
         out += line;
         return;
     }

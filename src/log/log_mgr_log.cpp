@@ -1,7 +1,7 @@
 #include "logmgr/log_mgr_log.h"
 
-#include <cstdio>
-
+#include "log/bounded_format.h"
+#include "log/mutex_hold.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -23,28 +23,25 @@ LogMgrLog::LogMgrLog(bool enabled, std::string logDir)
 
 LogMgrLog::~LogMgrLog() {
     if (!enabled) return;
-    pthread_mutex_lock(&logMutex);
-    debugStream.close();
-    pthread_mutex_unlock(&logMutex);
+    {
+        logmgr::log::MutexHold hold(logMutex);
+        debugStream.close();
+    }
     enabled = false;
     pthread_mutex_destroy(&logMutex);
 }
 
 void LogMgrLog::writeLine(const std::string& prefix, const char* format, va_list args) {
-    char text[MAX_MESSAGE_LENGTH + 1];
-    int n = std::vsnprintf(text, sizeof text, format, args);
-    if (n < 0) n = 0;
-    if (n > MAX_MESSAGE_LENGTH) n = MAX_MESSAGE_LENGTH;
+    const std::string text = logmgr::log::formatBounded(format, args);
 
     // Compose the whole line first so it leaves in one write under the lock.
     std::string line;
-    line.reserve(prefix.size() + static_cast<size_t>(n) + 1);
-    line.append(prefix).append(text, static_cast<size_t>(n)).push_back('\n');
+    line.reserve(prefix.size() + text.size() + 1);
+    line.append(prefix).append(text).push_back('\n');
 
-    pthread_mutex_lock(&logMutex);
+    logmgr::log::MutexHold hold(logMutex);
     debugStream.write(line.data(), static_cast<std::streamsize>(line.size()));
     debugStream.flush();
-    pthread_mutex_unlock(&logMutex);
 }
 
 void LogMgrLog::debug(const char* format, ...) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "log/vocabulary_names.h"
+
 namespace nsCLog {
 
 namespace {
@@ -26,8 +28,8 @@ const LevelKeyword* findLevel(const std::string& word) {
     return nullptr;
 }
 
-// Built at load, before any exported function can run.
-const std::string kThresholdNames[] = {"DEBUG", "INFO", "WARN", "ERROR", "FATAL"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
 
@@ -65,15 +67,28 @@ eTarget getTargetStringAsEnum(std::string word) {
     return kUnknownTargetFallback;
 }
 
-std::string getThresholdEnumAsString(eSeverity severity) {
+const char* severityName(eSeverity severity) {
     switch (severity) {
-        case SEVERITY_DEBUG: return kThresholdNames[0];
-        case SEVERITY_INFO: return kThresholdNames[1];
-        case SEVERITY_WARN: return kThresholdNames[2];
-        case SEVERITY_ERROR: return kThresholdNames[3];
-        case SEVERITY_FATAL: return kThresholdNames[4];
-        default: return "unknown";
+        case SEVERITY_DEBUG:
+            return "DEBUG";
+        case SEVERITY_INFO:
+            return "INFO";
+        case SEVERITY_WARN:
+            return "WARN";
+        case SEVERITY_ERROR:
+            return "ERROR";
+        case SEVERITY_FATAL:
+            return "FATAL";
+        default:
+            return nullptr;
     }
+}
+
+const char* monthAbbreviation(int month) { return kMonths[(month >= 0 && month < 12) ? month : 0]; }
+
+std::string getThresholdEnumAsString(eSeverity severity) {
+    const char* name = severityName(severity);
+    return name ? name : "unknown";
 }
 
 bool isLevelKeyword(const std::string& word) { return findLevel(word) != nullptr; }

@@ -4,13 +4,12 @@
 #include <string>
 
 #include "log/statistics.h"
-#include "manager/in_process_binding.h"
-#include "manager/manager_link.h"
-#include "net/connection_log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
 #include "logmgr/vocabulary.h"
+#include "manager/in_process_binding.h"
+#include "manager/manager_link.h"
 #include "platform/clock.h"
 #include "platform/environment.h"
 #include "platform/socket_api.h"
@@ -68,12 +67,12 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
     if (address != 0) logMgrLog.debug("LogMgr(): listening on address %s only", listenAddress.c_str());
     if (!createComponents(syslogThreshold, logfileThreshold, logDir, logFile, maxBackupIndex,
                           source, address)) {
-        destroyComponents();
+        destroyComponents(ServerFirst);
         logMgrLog.error("LogMgr(): SrvSocket and/or QueueMgr instantiation Failed");
         return;
     }
     if (!startThreads()) {
-        destroyComponents();
+        destroyComponents(ServerFirst);
         logMgrLog.error("LogMgr(): Failed to start Queue Thread and/or Socket Thread");
         return;
     }
@@ -145,13 +144,21 @@ bool LogMgr::startThreads() {
     return false;
 }
 
-void LogMgr::destroyComponents() {
+// The one way components are freed. After a failed start the server goes
+// first: its close may still hand records to the queue. After a run the
+// socket thread has closed the server already, and the queue goes first.
+void LogMgr::destroyComponents(DestroyOrder order) {
     // No in-process call may be inside a component while it is freed.
     logmgr::manager::GateClosure closure;
-    delete serverSocket;
-    serverSocket = nullptr;
+    if (order == ServerFirst) destroyServer();
     delete queueMgr;
     queueMgr = nullptr;
+    destroyServer();
+}
+
+void LogMgr::destroyServer() {
+    delete serverSocket;
+    serverSocket = nullptr;
 }
 
 LogMgr::~LogMgr() {
@@ -163,8 +170,8 @@ LogMgr::~LogMgr() {
     logmgr::manager::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
+    // Every component and client connection still held reads no manager now.
     logmgr::manager::retire(this);
-    logmgr::net::forgetConnectionLogMgr(this);
 }
 
 bool LogMgr::logMgrRunning() { return running.load(); }
@@ -190,10 +197,7 @@ void LogMgr::shutdown() {
         if (queueMgr) queueMgr->shutdown();
         logMgrLog.debug("LogMgr::shutdown(): statistics: %s",
                         LogMgrFormatStats(LogMgrGetStats()).c_str());
-        delete queueMgr;
-        queueMgr = nullptr;
-        delete serverSocket;
-        serverSocket = nullptr;
+        destroyComponents(QueueFirst);
     }
     logMgrLog.debug("Exit: LogMgr::shutdown()");
 }

@@ -30,6 +30,16 @@ LogMgrLog& diagnosticsOf(const ManagerLink& link) {
     return *silent;
 }
 
+bool isRunning(const ManagerLink& link) {
+    LogMgr* manager = linkedManager(link);
+    return manager && manager->logMgrRunning();
+}
+
+QueueMgr* queueOf(const ManagerLink& link) {
+    LogMgr* manager = linkedManager(link);
+    return manager ? manager->queueMgr : nullptr;
+}
+
 ManagerLink linkToCurrent() {
     std::lock_guard<std::mutex> lock(linksMutex);
     LogMgr* current = currentLogMgr.load();

@@ -8,6 +8,7 @@
 
 class LogMgr;
 class LogMgrLog;
+class QueueMgr;
 
 namespace logmgr {
 namespace manager {
@@ -26,8 +27,15 @@ void retire(LogMgr* manager);
 inline LogMgr* linkedManager(const ManagerLink& link) { return link ? link->load() : nullptr; }
 
 // The diagnostic log of the linked manager; a log that writes nothing when
-// the link designates none.
+// the link designates none. Components log through it without asking
+// whether a manager exists.
 LogMgrLog& diagnosticsOf(const ManagerLink& link);
+
+// Whether the linked manager exists and runs.
+bool isRunning(const ManagerLink& link);
+
+// The linked manager's queue manager, or null.
+QueueMgr* queueOf(const ManagerLink& link);
 
 }  // namespace manager
 }  // namespace logmgr

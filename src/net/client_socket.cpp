@@ -6,6 +6,7 @@
 #include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
 #include "logmgr/socket_primitives.h"
+#include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
 #include "net/frame.h"
 #include "net/frame_reader.h"
@@ -16,11 +17,10 @@
 
 namespace platform = logmgr::platform;
 namespace net = logmgr::net;
-using net::connectionDiagnostics;
+using logmgr::manager::diagnosticsOf;
+using logmgr::manager::ManagerLink;
 
 namespace {
-
-const char kAckBody[] = "<ACK>";
 
 const std::size_t kReceiveChunk = 64 * 1024;
 // Receive buffer capacity that an idle connection may keep.
@@ -33,16 +33,18 @@ const std::size_t kShareOfOneEvent = 256 * 1024;
 // that only a client still sending during the close can lose frames.
 const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
-// The connection's records go to the manager's queue, those of one read
-// together: one lock hand-over for all of them.
+// The connection's records go to the linked manager's queue, those of one
+// read together: one lock hand-over for all of them.
 class QueueSink final : public net::RecordSink {
-public:
-    void take(InternalLogObj&& record) override { records.push_back(std::move(record)); }
+  public:
+    explicit QueueSink(const ManagerLink& link) : link(link) {}
     ~QueueSink() {
-        if (!records.empty()) net::queueConnectionRecords(records);
+        if (!records.empty()) net::queueRecords(link, records);
     }
+    void take(InternalLogObj&& record) override { records.push_back(std::move(record)); }
 
-private:
+  private:
+    const ManagerLink& link;
     std::vector<InternalLogObj> records;
 };
 
@@ -85,9 +87,11 @@ bool ClientSocket::readData() { return receiveAndHandle(kShareOfOneEvent); }
 bool ClientSocket::readAvailableFrames() { return receiveAndHandle(kShareAtClose); }
 
 bool ClientSocket::receiveAndHandle(std::size_t budget) {
+    // Looked up once per call: the manager stays for the whole call.
+    const ManagerLink link = net::connectionLogMgr.link();
+    LogMgrLog& log = diagnosticsOf(link);
     if (socket == nsSocket::NO_SOCKET) {
-        if (LogMgrLog* log = connectionDiagnostics())
-            log->warn("ClientSocket::readData(): Client Disconnected");
+        log.warn("ClientSocket::readData(): Client Disconnected");
         return false;
     }
     // After a quit request the connection is only written to, then closed.
@@ -103,7 +107,7 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
         if (n > 0) {
             received += static_cast<std::size_t>(n);
             receiveBuffer.append(chunk, static_cast<std::size_t>(n));
-            FrameOutcome outcome = handleBufferedFrames();
+            FrameOutcome outcome = handleBufferedFrames(link);
             releaseSpareCapacity();
             if (outcome == FRAMES_END) return false;
             if (outcome == FRAMES_QUIT) return true;
@@ -113,7 +117,7 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
         }
         // Nothing more for now: what is incomplete stays for the next event.
         if (n < 0 && platform::isWouldBlock(error)) return true;
-        warnReceiveFailure(n, error);
+        warnReceiveFailure(log, n, error);
         return false;
     }
     return true;
@@ -126,56 +130,59 @@ void ClientSocket::releaseSpareCapacity() {
         std::string(receiveBuffer).swap(receiveBuffer);
 }
 
-void ClientSocket::warnReceiveFailure(long result, int error) const {
-    LogMgrLog* log = connectionDiagnostics();
-    if (!log) return;
+void ClientSocket::warnReceiveFailure(LogMgrLog& log, long result, int error) const {
     // The failing read is named after the part of the frame it was waiting for.
     bool inBody = receiveBuffer.size() >= static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH);
     if (result == 0) {
         if (inBody)
-            log->warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
+            log.warn(
+                "ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
         else
-            log->warn("ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
+            log.warn(
+                "ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed");
         return;
     }
     int pending = platform::pendingError(logmgr::net::toPlatformSocket(socket));
     int reported = pending != 0 ? pending : error;
     if (inBody)
-        log->warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d", reported);
+        log.warn("ClientSocket::readData(): call to readMsg() returned SOCKET_ERROR - %d",
+                 reported);
     else
-        log->warn("ClientSocket::readData(): call to readMsgLen() returned SOCKET_ERROR - %d", reported);
+        log.warn("ClientSocket::readData(): call to readMsgLen() returned SOCKET_ERROR - %d",
+                 reported);
 }
 
-ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
-    QueueSink sink;
-    net::FrameReader reader(sink, connectionDiagnostics());
+ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames(const ManagerLink& link) {
+    QueueSink sink(link);
+    net::FrameReader reader(sink, diagnosticsOf(link));
     switch (reader.handleFrames(receiveBuffer)) {
-    case net::FrameReader::QUIT:
-        readyToWrite = true;
-        return FRAMES_QUIT;
-    case net::FrameReader::END: return FRAMES_END;
-    default: return FRAMES_NEED_MORE;
+        case net::FrameReader::QUIT:
+            readyToWrite = true;
+            return FRAMES_QUIT;
+        case net::FrameReader::END:
+            return FRAMES_END;
+        default:
+            return FRAMES_NEED_MORE;
     }
 }
 
 bool ClientSocket::writeData() {
+    LogMgrLog& log = diagnosticsOf(net::connectionLogMgr.link());
     if (socket == nsSocket::NO_SOCKET) {
-        if (LogMgrLog* log = connectionDiagnostics())
-            log->warn("ClientSocket::writeData(): Client Disconnected");
+        log.warn("ClientSocket::writeData(): Client Disconnected");
         return false;
     }
-    if (nsSocket::write(socket, kAckBody) == -1) {
+    if (nsSocket::write(socket, nsSocket::ACK_BODY) == -1) {
         // Retried in the next pass when the send buffer was only full.
         return platform::isWouldBlock(platform::lastError());
     }
     // The close delay counts from the moment the acknowledgement has left.
     ackSentAt = std::max(1LL, platform::monotonicMillis());
-    if (LogMgrLog* log = connectionDiagnostics())
-        log->debug("ClientSocket::writeData(): Successfully sent an <ACK>");
+    log.debug("ClientSocket::writeData(): Successfully sent an %s", nsSocket::ACK_BODY);
     readyToWrite = false;
     return true;
 }
 
 bool ClientSocket::convertToLogObj(std::string& body, InternalLogObj& record) {
-    return net::parseMessageBody(body, record, connectionDiagnostics());
+    return net::parseMessageBody(body, record, diagnosticsOf(net::connectionLogMgr.link()));
 }

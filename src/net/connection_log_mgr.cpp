@@ -1,36 +1,28 @@
 #include "net/connection_log_mgr.h"
 
 #include "log/statistics.h"
-#include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 
 namespace logmgr {
 namespace net {
 
-std::atomic<LogMgr*> connectionLogMgr{nullptr};
+ConnectionLink& connectionLogMgr = *new ConnectionLink();
 
-void forgetConnectionLogMgr(LogMgr* manager) {
-    // Only our own entry: a later manager may have taken the place already.
-    connectionLogMgr.compare_exchange_strong(manager, nullptr);
+void ConnectionLink::store(const manager::ManagerLink& link) {
+    std::lock_guard<std::mutex> lock(mutex);
+    current = link;
 }
 
-LogMgrLog* connectionDiagnostics() {
-    LogMgr* manager = connectionLogMgr.load();
-    return manager ? &manager->logMgrLog : nullptr;
+LogMgr* ConnectionLink::load() const { return manager::linkedManager(link()); }
+
+manager::ManagerLink ConnectionLink::link() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return current;
 }
 
-void queueConnectionRecord(const InternalLogObj& record) {
-    LogMgr* manager = connectionLogMgr.load();
-    if (manager && manager->queueMgr)
-        manager->queueMgr->push(record);
-    else
-        stats::count(stats::counters().discarded);
-}
-
-void queueConnectionRecords(std::vector<InternalLogObj>& records) {
-    LogMgr* manager = connectionLogMgr.load();
-    if (manager && manager->queueMgr)
-        manager->queueMgr->pushAll(records);
+void queueRecords(const manager::ManagerLink& link, std::vector<InternalLogObj>& records) {
+    if (QueueMgr* queue = manager::queueOf(link))
+        queue->pushAll(records);
     else
         stats::count(stats::counters().discarded, records.size());
     records.clear();

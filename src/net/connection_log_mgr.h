@@ -1,10 +1,14 @@
 // The manager that the server's client connections report to: its
 // diagnostic log receives their lines, its queue manager their records. The
-// server sets it when its listening socket opens.
+// server links it when its listening socket opens; the link reads empty once
+// that manager is destroyed (a host may still hold a ClientSocket after
+// LogMgrFini).
 #pragma once
 
-#include <atomic>
+#include <mutex>
 #include <vector>
+
+#include "manager/manager_link.h"
 
 class LogMgr;
 class LogMgrLog;
@@ -13,21 +17,26 @@ class InternalLogObj;
 namespace logmgr {
 namespace net {
 
-extern std::atomic<LogMgr*> connectionLogMgr;
+class ConnectionLink {
+  public:
+    // Makes the connections report to the manager of `link`.
+    void store(const manager::ManagerLink& link);
+    // The linked manager, or null when there is none (any more).
+    LogMgr* load() const;
+    manager::ManagerLink link() const;
 
-// Called by a manager that is going away: connections must not reach it
-// any more (a host may still hold a ClientSocket after LogMgrFini).
-void forgetConnectionLogMgr(LogMgr* manager);
+  private:
+    mutable std::mutex mutex;
+    manager::ManagerLink current;
+};
 
-// The connection manager's diagnostic log, or null when there is none.
-LogMgrLog* connectionDiagnostics();
+// Never freed: connections destroyed during the process's exit may log.
+extern ConnectionLink& connectionLogMgr;
 
-// Hands a record to the connection manager's queue; dropped when there is no
-// queue to take it.
-void queueConnectionRecord(const InternalLogObj& record);
-
-// The same for several records, in order, handed over at once; emptied.
-void queueConnectionRecords(std::vector<InternalLogObj>& records);
+// Hands records to the linked manager's queue, in order and under one
+// hand-over of its lock, and empties `records`; dropped (and counted) when
+// there is no queue to take them.
+void queueRecords(const manager::ManagerLink& link, std::vector<InternalLogObj>& records);
 
 }  // namespace net
 }  // namespace logmgr

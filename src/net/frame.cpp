@@ -41,7 +41,8 @@ std::string formatLengthField(std::size_t length) {
 
 std::string bodyUpToFirstZero(const char* bytes, std::size_t length) {
     const void* zero = std::memchr(bytes, 0, length);
-    std::size_t kept = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length;
+    std::size_t kept =
+        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length;
     return std::string(bytes, kept);
 }
 

@@ -14,7 +14,7 @@ enum LengthFieldStatus {
     LENGTH_VALID,         // value is 0..999999
     LENGTH_NOT_A_NUMBER,  // no digits after the blanks and the sign
     LENGTH_NEGATIVE,
-    LENGTH_TOO_LARGE      // more than a frame can carry
+    LENGTH_TOO_LARGE  // more than a frame can carry
 };
 
 struct LengthField {

@@ -3,6 +3,7 @@
 #include "log/statistics.h"
 #include "logmgr/internal_log_obj.h"
 #include "logmgr/log_mgr_log.h"
+#include "logmgr/socket_primitives.h"
 #include "net/frame.h"
 #include "net/message_body.h"
 
@@ -13,16 +14,20 @@ namespace {
 
 const char* lengthFieldProblem(LengthFieldStatus status) {
     switch (status) {
-    case LENGTH_NOT_A_NUMBER: return "not a number";
-    case LENGTH_NEGATIVE: return "negative";
-    case LENGTH_TOO_LARGE: return "larger than 999999";
-    default: return "valid";
+        case LENGTH_NOT_A_NUMBER:
+            return "not a number";
+        case LENGTH_NEGATIVE:
+            return "negative";
+        case LENGTH_TOO_LARGE:
+            return "larger than 999999";
+        default:
+            return "valid";
     }
 }
 
 }  // namespace
 
-FrameReader::FrameReader(RecordSink& sink, LogMgrLog* log) : sink(sink), log(log) {}
+FrameReader::FrameReader(RecordSink& sink, LogMgrLog& log) : sink(sink), log(log) {}
 
 FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
     const std::size_t width = static_cast<std::size_t>(LENGTH_FIELD_WIDTH);
@@ -34,25 +39,25 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
         LengthField field = readLengthField(frame);
         if (field.status != LENGTH_VALID) {
             stats::count(stats::counters().framesRejected);
-            if (log)
-                log->warn("ClientSocket::readData(): Invalid length field [%s] (%s), closing the client connection",
-                          printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
+            log.warn(
+                "ClientSocket::readData(): Invalid length field [%s] (%s), closing the client "
+                "connection",
+                printableLengthField(frame).c_str(), lengthFieldProblem(field.status));
             outcome = END;
             break;
         }
         if (field.value == 0) {
             // An empty frame reads as the peer having closed.
-            if (log) {
-                log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
-                log->warn("ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
-            }
+            log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
+            log.warn(
+                "ClientSocket::readData(): call to readMsg() returned 0, socket client closed");
             outcome = END;
             break;
         }
         std::size_t length = static_cast<std::size_t>(field.value);
         if (received.size() - offset - width < length) break;  // incomplete: keep it
 
-        if (log) log->debug("ClientSocket::readData(): MSGSize = %d", field.value);
+        log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
         std::string body = bodyUpToFirstZero(frame + width, length);
         offset += width + length;
         if (!handleBody(std::move(body))) {
@@ -70,7 +75,7 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
 
 bool FrameReader::handleBody(std::string&& body) const {
     if (isQuitRequest(body)) {
-        if (log) log->debug("ClientSocket::readData() - Got a <QUIT> from client");
+        log.debug("ClientSocket::readData() - Got a %s from client", nsSocket::QUIT_BODY);
         return false;
     }
     InternalLogObj record;

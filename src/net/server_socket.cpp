@@ -15,10 +15,10 @@
 #include "platform/waker.h"
 
 namespace platform = logmgr::platform;
-using platform::PollEntry;
-using platform::SocketHandle;
 using logmgr::net::toPlatformSocket;
 using logmgr::net::toPublicSocket;
+using platform::PollEntry;
+using platform::SocketHandle;
 
 namespace {
 
@@ -84,8 +84,8 @@ ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket(
         return;
     }
     listening = true;
-    logmgr::net::connectionLogMgr.store(logMgr);
-    if (logMgr) log().debug("ServerSocket() - Pointer Initialization Successful");
+    logmgr::net::connectionLogMgr.store(managerLink);
+    log().debug("ServerSocket() - Pointer Initialization Successful");
 }
 
 ServerSocket::ServerSocket(const ServerSocket& source) : ServerSocket() { takeOver(source); }
@@ -127,10 +127,7 @@ void ServerSocket::wake() {
     if (waker) waker->wake();
 }
 
-bool ServerSocket::managerRunning() const {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager != nullptr && manager->running.load();
-}
+bool ServerSocket::managerRunning() const { return logmgr::manager::isRunning(managerLink); }
 
 LogMgrLog& ServerSocket::log() const { return logmgr::manager::diagnosticsOf(managerLink); }
 
@@ -142,7 +139,7 @@ void ServerSocket::openSocket() {
     if (!platform::setReuseAddress(fd))
         log().warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
                    port, platform::lastError());
-    unsigned short tcpPort = static_cast<unsigned short>(port & 0xFFFF);
+    unsigned short tcpPort = nsSocket::tcpPortOf(port);
     // Accepting until "would block" needs a listener that never blocks.
     const char* failedStep = nullptr;
     bool bound = listenAddress == 0 ? platform::bindAnyInterface(fd, tcpPort)
@@ -195,8 +192,7 @@ void ServerSocket::pauseAfterFailedWait() {
 // Pauses reading while the queue holds more than its backlog limit, and says
 // so once each way in the diagnostic log.
 bool ServerSocket::updateReadsPaused() {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    QueueMgr* queue = manager ? manager->queueMgr : nullptr;
+    QueueMgr* queue = logmgr::manager::queueOf(managerLink);
     bool backlogged = queue && queue->isBacklogged();
     if (backlogged != readsPaused) {
         readsPaused = backlogged;
@@ -219,7 +215,8 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     SocketHandle wakerFd = waker ? waker->socket() : platform::kNoSocket;
     entries.push_back(PollEntry{wakerFd, true, false, 0});
     bool listenerRests = now < acceptPausedUntil || limitReached;
-    entries.push_back(PollEntry{listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
+    entries.push_back(PollEntry{
+        listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
         // An acknowledged connection only waits for its close time; while
         // reads are paused, one still owing an "<ACK>" is served.

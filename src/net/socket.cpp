@@ -1,5 +1,6 @@
 #include "logmgr/socket.h"
 
+#include "logmgr/socket_primitives.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
@@ -8,8 +9,6 @@ namespace nsSocket {
 
 namespace {
 
-const char kQuitBody[] = "<QUIT>";
-const char kAckBody[] = "<ACK>";
 // The server closes its side 500 ms after the acknowledgement; the client
 // waits longer so that the server's close comes first.
 const int kPauseAfterAckMillis = 1000;
@@ -20,7 +19,7 @@ const int kReplyWaitMillis = 5000;
 // The server reads any body that holds "<QUIT>" as a goodbye, so a log
 // message mentioning it would end the session instead of being logged.
 bool isMistakenForQuit(const std::string& body) {
-    return body != kQuitBody && body.find(kQuitBody) != std::string::npos;
+    return body != QUIT_BODY && body.find(QUIT_BODY) != std::string::npos;
 }
 
 }  // namespace
@@ -28,7 +27,7 @@ bool isMistakenForQuit(const std::string& body) {
 Socket::Socket() : AbstractSocket() {}
 
 Socket::Socket(const std::string& host, int port) : AbstractSocket() {
-    socket = connectSocket(host, static_cast<unsigned short>(port & 0xFFFF), state);
+    socket = connectSocket(host, tcpPortOf(port), state);
     if (socket == NO_SOCKET) lastError = logmgr::platform::lastError();
 }
 
@@ -72,14 +71,16 @@ bool Socket::readMsg(std::string& body, int length) {
 void Socket::gracefulClose() {
     if (!isOpen()) return;
     // A failed write has closed the socket already, so the read below fails.
-    write(kQuitBody);
+    write(QUIT_BODY);
     // A failed limit only leaves the wait unbounded, as it was.
-    if (isOpen()) logmgr::platform::setReceiveTimeout(logmgr::net::toPlatformSocket(socket), kReplyWaitMillis);
+    if (isOpen())
+        logmgr::platform::setReceiveTimeout(logmgr::net::toPlatformSocket(socket),
+                                            kReplyWaitMillis);
     int length = 0;
     if (!readMsgLen(length)) return;
     std::string reply;
     if (!readMsg(reply, length)) return;
-    if (reply.find(kAckBody) == std::string::npos) return;
+    if (reply.find(ACK_BODY) == std::string::npos) return;
     logmgr::platform::sleepMillis(kPauseAfterAckMillis);
     close();
 }

@@ -11,18 +11,15 @@ namespace nsSocket {
 
 namespace platform = logmgr::platform;
 namespace net = logmgr::net;
-using logmgr::platform::SocketHandle;
-using logmgr::platform::kNoSocket;
 using logmgr::net::toPlatformSocket;
 using logmgr::net::toPublicSocket;
+using logmgr::platform::kNoSocket;
+using logmgr::platform::SocketHandle;
 
 namespace {
 
 const int kOpenSocketBacklog = 10;
 const char kLoopbackHost[] = "127.0.0.1";
-
-// The TCP port is the low 16 bits of the number given.
-unsigned short tcpPort(int port) { return static_cast<unsigned short>(port & 0xFFFF); }
 
 // Receives exactly `length` bytes; returns `length`, or the failing
 // receive's result (0 peer closed, -1 error). A zero length reads as a
@@ -60,7 +57,7 @@ bool isPortOpen(int port) {
         platform::closeSocketHandle(fd);
         return false;
     }
-    bool someoneListens = platform::connectTo(fd, address, tcpPort(port));
+    bool someoneListens = platform::connectTo(fd, address, tcpPortOf(port));
     platform::closeSocketHandle(fd);
     return !someoneListens;
 }
@@ -86,7 +83,9 @@ unsigned int acceptSocket(unsigned int listenSocket, SocketState& /*state*/) {
     return toPublicSocket(platform::acceptConnection(toPlatformSocket(listenSocket)));
 }
 
-int closeSocket(unsigned int socket) { return platform::closeSocketHandle(toPlatformSocket(socket)); }
+int closeSocket(unsigned int socket) {
+    return platform::closeSocketHandle(toPlatformSocket(socket));
+}
 
 int readMsgLen(unsigned int socket, int& length) {
     length = 0;
@@ -101,7 +100,8 @@ int readMsg(unsigned int socket, std::string& body, int length) {
     // A negative or oversized length would ask for an absurd buffer.
     if (length < 0 || length > MAX_BODY_LENGTH) return -1;
     std::vector<char> buffer(static_cast<std::size_t>(length) + 1, 0);
-    long n = receiveExactly(toPlatformSocket(socket), buffer.data(), static_cast<std::size_t>(length));
+    long n =
+        receiveExactly(toPlatformSocket(socket), buffer.data(), static_cast<std::size_t>(length));
     if (n <= 0) return static_cast<int>(n);
     body = net::bodyUpToFirstZero(buffer.data(), static_cast<std::size_t>(length));
     return length;

@@ -7,10 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "log/mutex_hold.h"
 #include "log/statistics.h"
-#include "logmgr/log_mgr.h"
+#include "log/vocabulary_names.h"
+#include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
 #include "platform/clock.h"
+
+using logmgr::log::MutexHold;
 
 namespace {
 // One blank between the time and the first bar.
@@ -53,9 +57,9 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       fileFailing(false),
       recordsLostToFile(0),
       queueThreadWaiting(false) {
-    LogMgrLog* log = diagnostics();
-    if (!log) return;  // no manager: unusable; its owner does not start it
-    log->debug("QueueMgr() - Pointer Initialization Successful");
+    // No manager: unusable; its owner does not start it.
+    if (!logmgr::manager::linkedManager(managerLink)) return;
+    diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
     if (pthread_mutex_init(&queueMutex, nullptr) != 0) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
@@ -70,10 +74,10 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
 }
 
 QueueMgr::~QueueMgr() {
-    LogMgrLog* log = diagnostics();
-    if (log) log->debug("Enter: ~QueueMgr()");
+    LogMgrLog& log = diagnostics();
+    log.debug("Enter: ~QueueMgr()");
     shutdown();
-    if (log) log->debug("Exit: ~QueueMgr()");
+    log.debug("Exit: ~QueueMgr()");
 }
 
 bool QueueMgr::isValid() { return valid; }
@@ -85,10 +89,11 @@ void QueueMgr::push(InternalLogObj record) {
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
-    LogMgrLog* log = diagnostics();
-    pthread_mutex_lock(&queueMutex);
-    const bool wake = appendLocked(std::move(record), log);
-    pthread_mutex_unlock(&queueMutex);
+    bool wake;
+    {
+        MutexHold hold(queueMutex);
+        wake = appendLocked(std::move(record));
+    }
     if (wake) pthread_cond_signal(&wakeCond);
 }
 
@@ -98,11 +103,11 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
         records.clear();
         return;
     }
-    LogMgrLog* log = diagnostics();
     bool wake = false;
-    pthread_mutex_lock(&queueMutex);
-    for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
-    pthread_mutex_unlock(&queueMutex);
+    {
+        MutexHold hold(queueMutex);
+        for (InternalLogObj& record : records) wake = appendLocked(std::move(record)) || wake;
+    }
     records.clear();
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -110,15 +115,16 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
 // Appends under queueMutex; true when the queue thread waits and must be
 // signalled. Only a waiting queue thread needs the signal, and one signal
 // wakes it: while it writes, producers hand over without a system call.
-bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog* log) {
+bool QueueMgr::appendLocked(InternalLogObj&& record) {
     // Changed only under queueMutex: a plain store, not a locked add.
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + footprint(record),
                          std::memory_order_relaxed);
     logQueue.push_back(std::move(record));
-    if (log && log->isEnabled()) {
+    LogMgrLog& log = diagnostics();
+    if (log.isEnabled()) {
         const InternalLogObj& queued = logQueue.back();
-        log->debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
-                   static_cast<int>(queued.target), queued.message.c_str());
+        log.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+                  static_cast<int>(queued.target), queued.message.c_str());
     }
     const bool wake = queueThreadWaiting;
     queueThreadWaiting = false;
@@ -131,8 +137,7 @@ void QueueMgr::runQueueMgr() {
     while (managerRunning()) {
         if (waitAndTake(batch)) writeAll(batch);
     }
-    if (LogMgrLog* log = diagnostics())
-        log->debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
+    diagnostics().debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
     // Everything pushed before this point is written; a later push is left
     // for shutdown().
     takeAll(batch);
@@ -162,8 +167,7 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     if (!failed) batch.swap(logQueue);
     pthread_mutex_unlock(&queueMutex);
     if (failed) {
-        if (LogMgrLog* log = diagnostics())
-            log->warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
         return false;
     }
     noteTaken(batch);
@@ -171,9 +175,10 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
 }
 
 void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
-    pthread_mutex_lock(&queueMutex);
-    batch.swap(logQueue);
-    pthread_mutex_unlock(&queueMutex);
+    {
+        MutexHold hold(queueMutex);
+        batch.swap(logQueue);
+    }
     noteTaken(batch);
 }
 
@@ -193,10 +198,11 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
     fileAppender.writeLogs(fileLines);
     for (const FileLogAppender::PendingLine& line : fileLines)
         noteWrite(kLogFileName, *line.message, line.written);
-    pthread_mutex_lock(&queueMutex);
-    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - bytes,
-                         std::memory_order_relaxed);
-    pthread_mutex_unlock(&queueMutex);
+    {
+        MutexHold hold(queueMutex);
+        unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - bytes,
+                             std::memory_order_relaxed);
+    }
     batch.clear();
 }
 
@@ -250,9 +256,8 @@ void QueueMgr::noteWrite(const char* outputName, const std::string& message, boo
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-        if (LogMgrLog* log = diagnostics())
-            log->error("QueueMgr::processLogMsg() - Failed to write [%s] to %s", message.c_str(),
-                       outputName);
+        diagnostics().error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+                            message.c_str(), outputName);
     }
     if (toFile) noteFileResult(written);
 }
@@ -278,10 +283,10 @@ void QueueMgr::noteFileResult(bool written) {
 }
 
 void QueueMgr::raiseAlert(const std::string& text) {
-    LogMgrLog* log = diagnostics();
-    if (log) log->warn("QueueMgr::raiseAlert() - %s", text.c_str());
-    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text) && log)
-        log->error("QueueMgr::raiseAlert() - the event log did not take the alert");
+    LogMgrLog& log = diagnostics();
+    log.warn("QueueMgr::raiseAlert() - %s", text.c_str());
+    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text))
+        log.error("QueueMgr::raiseAlert() - the event log did not take the alert");
     if (alertStderr.load()) {
         const std::string line = "logmgr: " + text + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
@@ -290,29 +295,27 @@ void QueueMgr::raiseAlert(const std::string& text) {
 }
 
 void QueueMgr::flush() {
-    LogMgrLog* log = diagnostics();
+    LogMgrLog& log = diagnostics();
     if (queueRunning.load()) {
-        if (log) log->debug("Enter: QueueMgr::flush()");
+        log.debug("Enter: QueueMgr::flush()");
         if (valid) {
-            pthread_mutex_lock(&wakeMutex);
+            MutexHold wake(wakeMutex);
             // The queue thread waits under queueMutex: signalled while it is
             // held, the wake-up cannot fall between its test and its wait.
-            pthread_mutex_lock(&queueMutex);
+            MutexHold queue(queueMutex);
             pthread_cond_signal(&wakeCond);
             queueRunning.store(false);
-            pthread_mutex_unlock(&queueMutex);
-            pthread_mutex_unlock(&wakeMutex);
         } else {
             queueRunning.store(false);
         }
     }
-    if (log) log->debug("Exit: QueueMgr::flush()");
+    log.debug("Exit: QueueMgr::flush()");
 }
 
 void QueueMgr::shutdown() {
-    LogMgrLog* log = diagnostics();
+    LogMgrLog& log = diagnostics();
     if (valid) {
-        if (log) log->debug("Enter: QueueMgr::shutdown()");
+        log.debug("Enter: QueueMgr::shutdown()");
         std::deque<InternalLogObj> rest;
         takeAll(rest);
         writeAll(rest);
@@ -321,34 +324,16 @@ void QueueMgr::shutdown() {
         pthread_mutex_destroy(&queueMutex);
         valid = false;
     }
-    if (log) log->debug("Exit: QueueMgr::shutdown()");
+    log.debug("Exit: QueueMgr::shutdown()");
 }
 
 std::string QueueMgr::returnlogThresholdLevel() {
-    switch (logfileThreshold) {
-        case nsCLog::SEVERITY_DEBUG:
-            return "DEBUG";
-        case nsCLog::SEVERITY_INFO:
-            return "INFO";
-        case nsCLog::SEVERITY_WARN:
-            return "WARN";
-        case nsCLog::SEVERITY_ERROR:
-            return "ERROR";
-        case nsCLog::SEVERITY_FATAL:
-            return "FATAL";
-        default:
-            return "UNKNOWN";
-    }
+    const char* name = nsCLog::severityName(logfileThreshold);
+    return name ? name : "UNKNOWN";
 }
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 
-LogMgrLog* QueueMgr::diagnostics() {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager ? &manager->logMgrLog : nullptr;
-}
+LogMgrLog& QueueMgr::diagnostics() { return logmgr::manager::diagnosticsOf(managerLink); }
 
-bool QueueMgr::managerRunning() {
-    LogMgr* manager = logmgr::manager::linkedManager(managerLink);
-    return manager && manager->logMgrRunning();
-}
+bool QueueMgr::managerRunning() { return logmgr::manager::isRunning(managerLink); }

@@ -10,6 +10,7 @@
 
 #include "log/statistics.h"
 #include "logmgr/internal_log_obj.h"
+#include "logmgr/log_mgr_log.h"
 #include "net_test_support.h"
 
 using logmgr::net::FrameReader;
@@ -34,7 +35,8 @@ struct Fed {
 Fed feed(const std::string& stream, std::size_t piece) {
     logmgr::stats::reset();
     TextSink sink;
-    FrameReader reader(sink, nullptr);
+    LogMgrLog silent(false, std::string());
+    FrameReader reader(sink, silent);
     std::string received;
     FrameReader::Outcome outcome = FrameReader::NEED_MORE;
     for (std::size_t at = 0; at < stream.size() && outcome == FrameReader::NEED_MORE; at += piece) {

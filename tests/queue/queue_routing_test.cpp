@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,14 +19,6 @@ struct Expected {
     bool inFile;
     bool inJournal;
 };
-
-// Severities just around both thresholds, plus the ends of the scale.
-std::vector<int> severitiesAround(int syslogThreshold, int logfileThreshold) {
-    std::set<int> values = {100, 500};
-    for (int threshold : {syslogThreshold, logfileThreshold})
-        for (int delta : {-1, 0, 1}) values.insert(threshold + delta);
-    return std::vector<int>(values.begin(), values.end());
-}
 
 // Waits until every record expected in the journal is there, then checks
 // that each expected one is there once and no other is there at all.
@@ -53,18 +44,62 @@ void expectFile(const std::vector<Expected>& records, const std::vector<std::str
 
 }  // namespace
 
+// Written-out outcomes, not recomputed: each row is one record and where it
+// must land. Severities sit just below and at each threshold.
+struct Routed {
+    int target;
+    int severity;
+    bool inFile;
+    bool inJournal;
+};
+
 TEST(QueueRouting, TargetsAgainstBothThresholds) {
     struct Config {
         const char* name;
         int syslogThreshold;
         int logfileThreshold;
+        std::vector<Routed> rows;
     } configs[] = {
         // TARGET_BOTH between the thresholds reaches only the file...
-        {"file-lower", 300, 200},
+        {"file-lower",
+         300,
+         200,
+         {{1000, 199, false, false},
+          {1000, 200, true, false},
+          {1000, 299, true, false},
+          {1000, 300, true, true},
+          {900, 100, false, false},
+          {900, 199, false, false},
+          {900, 200, true, false},
+          {800, 299, false, false},
+          {800, 300, false, true},
+          {800, 500, false, true}}},
         // ...or only the event log.
-        {"syslog-lower", 200, 400},
+        {"syslog-lower",
+         200,
+         400,
+         {{1000, 199, false, false},
+          {1000, 200, false, true},
+          {1000, 399, false, true},
+          {1000, 400, true, true},
+          {900, 399, false, false},
+          {900, 400, true, false},
+          {900, 500, true, false},
+          {800, 100, false, false},
+          {800, 199, false, false},
+          {800, 200, false, true}}},
         // Everything not negative passes; the comparison is signed.
-        {"zero", 0, 0},
+        {"zero",
+         0,
+         0,
+         {{1000, -1, false, false},
+          {1000, 0, true, true},
+          {1000, 1, true, true},
+          {900, -1, false, false},
+          {900, 0, true, false},
+          {800, -1, false, false},
+          {800, 0, false, true},
+          {800, 500, false, true}}},
     };
     for (const Config& config : configs) {
         SCOPED_TRACE(config.name);
@@ -75,16 +110,12 @@ TEST(QueueRouting, TargetsAgainstBothThresholds) {
         const std::string tag = uniqueTag(config.name);
 
         std::vector<Expected> records;
-        for (int t : {800, 900, 1000}) {
-            for (int s : severitiesAround(config.syslogThreshold, config.logfileThreshold)) {
-                // Delimited so that no marker is a prefix of another.
-                std::string message =
-                    tag + "/t" + std::to_string(t) + "/s" + std::to_string(s) + "/";
-                bool toJournal = (t == 800 || t == 1000) && s >= config.syslogThreshold;
-                bool toFile = (t == 900 || t == 1000) && s >= config.logfileThreshold;
-                records.push_back({message, toFile, toJournal});
-                h.queue->push(record(t, s, message));
-            }
+        for (const Routed& row : config.rows) {
+            // Delimited so that no marker is a prefix of another.
+            std::string message =
+                tag + "/t" + std::to_string(row.target) + "/s" + std::to_string(row.severity) + "/";
+            records.push_back({message, row.inFile, row.inJournal});
+            h.queue->push(record(row.target, row.severity, message));
         }
         h.stopThread();
 

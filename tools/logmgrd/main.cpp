@@ -7,6 +7,7 @@
 #include "config_map.h"
 #include "file_checks.h"
 #include "logmgr/api.h"
+#include "logmgr/socket_primitives.h"
 #include "options.h"
 #include "run_modes.h"
 #include "signals.h"
@@ -44,7 +45,7 @@ void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMo
     const char* port = std::getenv("ZPLOGPORT");
     int number = port ? std::atoi(port) : 0;
     std::fprintf(stderr, "logmgrd: log service running on ZPLOGPORT=%s (TCP port %d)\n",
-                 port ? port : "?", number % 65536);
+                 port ? port : "?", static_cast<int>(nsSocket::tcpPortOf(number)));
     std::fprintf(stderr, "logmgrd: listening on %s\n",
                  listenScope(config.at("listenAddress")).c_str());
     std::fprintf(stderr, "logmgrd: log file %s\n",

@@ -30,9 +30,9 @@ bool anyCandidatePortFree() {
 }
 
 std::string portRange() {
-    return std::to_string(LogMgr::FIRST_PORT) + "-" + std::to_string(LogMgr::LAST_PORT) +
-           " (TCP " + std::to_string(LogMgr::FIRST_PORT % 65536) + "-" +
-           std::to_string(LogMgr::LAST_PORT % 65536) + ")";
+    return std::to_string(LogMgr::FIRST_PORT) + "-" + std::to_string(LogMgr::LAST_PORT) + " (TCP " +
+           std::to_string(nsSocket::tcpPortOf(LogMgr::FIRST_PORT)) + "-" +
+           std::to_string(nsSocket::tcpPortOf(LogMgr::LAST_PORT)) + ")";
 }
 
 std::string listenAddressProblem(const ConfigMap& config) {

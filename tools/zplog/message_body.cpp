@@ -13,8 +13,9 @@ bool buildMessageBody(const std::string& level, const std::string& target,
                   std::to_string(nsSocket::MAX_BODY_LENGTH) + " bytes)";
         return false;
     }
-    if (text.find("<QUIT>") != std::string::npos) {
-        problem = "message contains <QUIT>, which the service takes as a goodbye";
+    if (text.find(nsSocket::QUIT_BODY) != std::string::npos) {
+        problem = std::string("message contains ") + nsSocket::QUIT_BODY +
+                  ", which the service takes as a goodbye";
         return false;
     }
     if (text.find('\0') != std::string::npos) {

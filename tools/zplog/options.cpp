@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "keywords.h"
+#include "logmgr/socket_primitives.h"
 
 namespace zplog {
 
@@ -108,7 +109,9 @@ bool parsePortNumber(const std::string& text, int& port) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     errno = 0;
     long value = std::strtol(text.c_str(), nullptr, 10);
-    if (errno != 0 || value < 1 || value > 2147483647L || value % 65536 == 0) return false;
+    if (errno != 0 || value < 1 || value > 2147483647L ||
+        nsSocket::tcpPortOf(static_cast<int>(value)) == 0)
+        return false;
     port = static_cast<int>(value);
     return true;
 }

@@ -2,13 +2,16 @@
 
 #include <cstring>
 
+#include "logmgr/socket_primitives.h"
+
 namespace zplog {
 
 ServiceConnection::ServiceConnection(std::string host, int port)
     : host(std::move(host)), port(port) {}
 
 std::string ServiceConnection::where() const {
-    return host + " port " + std::to_string(port) + " (TCP " + std::to_string(port % 65536) + ")";
+    return host + " port " + std::to_string(port) + " (TCP " +
+           std::to_string(nsSocket::tcpPortOf(port)) + ")";
 }
 
 bool ServiceConnection::open(std::string& error) {
@@ -31,9 +34,9 @@ bool ServiceConnection::send(const std::string& body, std::string& error) {
 bool ServiceConnection::finish(std::string& error) {
     std::string reply;
     int length = 0;
-    bool acknowledged = socket && socket->write("<QUIT>") && socket->readMsgLen(length) &&
-                        socket->readMsg(reply, length) &&
-                        reply.find("<ACK>") != std::string::npos;
+    bool acknowledged = socket && socket->write(nsSocket::QUIT_BODY) &&
+                        socket->readMsgLen(length) && socket->readMsg(reply, length) &&
+                        reply.find(nsSocket::ACK_BODY) != std::string::npos;
     if (socket) socket->close();
     if (acknowledged) return true;
     error = "the log service at " + where() +

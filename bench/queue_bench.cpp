@@ -6,6 +6,9 @@
 //   BM_LogCall         an in-process logging call's whole work: format into
 //                      a 1024-byte buffer, replace line feeds, build the
 //                      record, push a copy (record dropped as above)
+//   BM_PushAll         pushAll() of 64 prepared records at once, as the
+//                      server hands over what one read of a connection
+//                      brought (records dropped as above); per record
 //   BM_PushWhileWriting  push() while the queue thread writes every record
 //                      to the file
 //   BM_FileEndToEnd    records pushed until the queue thread has written
@@ -22,6 +25,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
@@ -127,6 +131,21 @@ void BM_Push(benchmark::State& state) {
     if (state.thread_index() == 0) service->waitIdle();
 }
 BENCHMARK(BM_Push)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_PushAll(benchmark::State& state) {
+    const InternalLogObj record(nsCLog::TARGET_FILE, nsCLog::SEVERITY_DEBUG, kMessage);
+    const std::size_t perRead = 64;
+    std::vector<InternalLogObj> records;
+    for (auto _ : state) {
+        state.PauseTiming();
+        records.assign(perRead, record);
+        state.ResumeTiming();
+        service->queue.pushAll(records);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(perRead));
+    service->waitIdle();
+}
+BENCHMARK(BM_PushAll)->UseRealTime();
 
 void BM_LogCall(benchmark::State& state) {
     int order = 48213;

@@ -51,6 +51,11 @@ public:
 
     // Queues a copy of the record. Never waits for file or event-log I/O.
     void push(InternalLogObj record);
+    // Queues a record of that text. The text's memory is taken from what the
+    // queue thread gave back after writing, so a steady producer allocates
+    // nothing.
+    void pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+                  std::size_t length);
     // Queues the records in order, under one hand-over of the lock, and
     // empties the vector.
     void pushAll(std::vector<InternalLogObj>& records);
@@ -125,6 +130,12 @@ private:
     std::uint64_t recordsLostToFile;
     // Set by the queue thread while it waits for records; under queueMutex.
     bool queueThreadWaiting;
+    // Queue thread only: bytes written since it last held queueMutex.
+    std::size_t writtenBytes;
+    // Written texts' memory on its way back to producers: gathered by the
+    // queue thread, handed over under queueMutex into spareTexts.
+    std::vector<std::string> returningTexts;
+    std::vector<std::string> spareTexts;
 
     // The diagnostic log of the manager; a silent one when there is none.
     // With managerRunning(), the only way to the manager.
@@ -134,6 +145,9 @@ private:
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
     bool waitAndTake(std::deque<InternalLogObj>& batch);
+    int napForRecords();
+    void releaseWrittenBytes();
+    void keepForReuse(std::string& text);
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(std::deque<InternalLogObj>& batch);

@@ -54,14 +54,16 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     QueueMgr* queue = acceptingQueue(use.manager());
     if (!queue) return;
+    char text[logmgr::log::kMaxFormattedLength + 1];
     va_list args;
     va_start(args, format);
-    std::string text = logmgr::log::formatBounded(format, args);
+    const std::size_t length = logmgr::log::formatBoundedInto(text, format, args);
     va_end(args);
     // Goes by the level code as passed: 100 converts to DEBUG too, but is not
     // the DEBUG code.
-    logmgr::log::applyLineFeedRule(level == kDebugLevelCode, text);
-    pushRecord(queue, level, target, std::move(text));
+    logmgr::log::applyLineFeedRule(level == kDebugLevelCode, text, length);
+    queue->pushText(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level), text,
+                    length);
 }
 
 void logDebugMessage(const char* file, unsigned int line, unsigned int level,

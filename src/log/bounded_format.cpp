@@ -7,10 +7,14 @@ namespace log {
 
 std::string formatBounded(const char* format, va_list args) {
     char text[kMaxFormattedLength + 1];
-    int n = std::vsnprintf(text, sizeof text, format ? format : "", args);
+    return std::string(text, formatBoundedInto(text, format, args));
+}
+
+std::size_t formatBoundedInto(char* buffer, const char* format, va_list args) {
+    int n = std::vsnprintf(buffer, kMaxFormattedLength + 1, format ? format : "", args);
     if (n < 0) n = 0;
     if (n > kMaxFormattedLength) n = kMaxFormattedLength;
-    return std::string(text, static_cast<std::size_t>(n));
+    return static_cast<std::size_t>(n);
 }
 
 }  // namespace log

@@ -17,5 +17,8 @@ constexpr int kMaxFormattedLength = LogMgrLog::MAX_MESSAGE_LENGTH;
 // format fails. A null format formats nothing.
 std::string formatBounded(const char* format, va_list args);
 
+// The same into `buffer` (kMaxFormattedLength + 1 bytes); the length kept.
+std::size_t formatBoundedInto(char* buffer, const char* format, va_list args);
+
 }  // namespace log
 }  // namespace logmgr

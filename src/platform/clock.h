@@ -18,5 +18,9 @@ long long monotonicMillis();
 // Pauses the calling thread.
 void sleepMillis(int millis);
 
+// The calendar time `micros` microseconds from now, as the absolute
+// deadline of a timed wait on a condition variable.
+timespec calendarDeadlineAfterMicros(long micros);
+
 }  // namespace platform
 }  // namespace logmgr

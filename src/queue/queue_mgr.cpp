@@ -13,6 +13,7 @@
 #include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
 #include "platform/clock.h"
+#include "platform/threads.h"
 
 using logmgr::log::MutexHold;
 
@@ -25,6 +26,14 @@ const char kEventSourceName[] = "Zephra";
 // The outputs as the failed-write diagnostics name them.
 const char kEventLogName[] = "Event Log";
 const char kLogFileName[] = "Log File";
+
+// The queue thread's unannounced nap before it waits to be signalled.
+const long kNapMicros = 1000;
+
+// Written texts kept for producers to reuse, and the largest one kept: an
+// in-process text (1023 characters at most). At most 4 MiB in all.
+const std::size_t kMaxSpareTexts = 4096;
+const std::size_t kMaxSpareTextCapacity = 1023;
 
 // What one queued record costs in memory, as counted against the backlog.
 std::size_t footprint(const InternalLogObj& record) {
@@ -56,11 +65,13 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       alertStderr(false),
       fileFailing(false),
       recordsLostToFile(0),
-      queueThreadWaiting(false) {
+      queueThreadWaiting(false),
+      writtenBytes(0) {
     // No manager: unusable; its owner does not start it.
     if (!logmgr::manager::linkedManager(managerLink)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
-    if (pthread_mutex_init(&queueMutex, nullptr) != 0) return;
+    // Producers and the queue thread hold it only to append or to take.
+    if (logmgr::platform::initShortHoldMutex(queueMutex) != 0) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
         return;
@@ -93,6 +104,26 @@ void QueueMgr::push(InternalLogObj record) {
     {
         MutexHold hold(queueMutex);
         wake = appendLocked(std::move(record));
+    }
+    if (wake) pthread_cond_signal(&wakeCond);
+}
+
+void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+                        std::size_t length) {
+    if (!valid) {
+        logmgr::stats::count(logmgr::stats::counters().discarded);
+        return;
+    }
+    bool wake;
+    {
+        MutexHold hold(queueMutex);
+        std::string message;
+        if (!spareTexts.empty()) {
+            message.swap(spareTexts.back());
+            spareTexts.pop_back();
+        }
+        message.assign(text, length);
+        wake = appendLocked(InternalLogObj(target, severity, std::move(message)));
     }
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -151,13 +182,14 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     deadline.tv_nsec = 0;
 
     pthread_mutex_lock(&queueMutex);
+    releaseWrittenBytes();
     // Set under queueMutex, as flush() clears it, and only while the manager
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
     if (managerRunning()) queueRunning.store(true);
+    int rc = napForRecords();
     // Producers and flush() look at queueThreadWaiting under queueMutex, and
     // the wait releases it atomically, so no push or flush is missed.
-    int rc = 0;
     while (rc == 0 && managerRunning() && logQueue.empty()) {
         queueThreadWaiting = true;
         rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &deadline);
@@ -174,12 +206,47 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     return true;
 }
 
+// Under a steady stream the next records follow within microseconds. The
+// queue thread first naps briefly, unannounced, so that producers hand over
+// without the system call that wakes a sleeping thread; only a queue still
+// empty after the nap gets the announced wait that producers signal. A
+// record thus waits at most the nap before it is taken. flush() ends the nap
+// at once. Called with queueMutex held; 0 or a failed wait's code.
+int QueueMgr::napForRecords() {
+    if (!managerRunning() || !logQueue.empty()) return 0;
+    const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(kNapMicros);
+    const int rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &nap);
+    return rc == ETIMEDOUT ? 0 : rc;
+}
+
 void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
     {
         MutexHold hold(queueMutex);
+        releaseWrittenBytes();
         batch.swap(logQueue);
     }
     noteTaken(batch);
+}
+
+// Called with queueMutex held: the only lock under which the backlog count
+// changes, so plain stores suffice.
+void QueueMgr::releaseWrittenBytes() {
+    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - writtenBytes,
+                         std::memory_order_relaxed);
+    writtenBytes = 0;
+    if (spareTexts.empty())
+        spareTexts.swap(returningTexts);
+    else
+        for (std::string& text : returningTexts)
+            if (spareTexts.size() < kMaxSpareTexts) spareTexts.push_back(std::move(text));
+    returningTexts.clear();
+}
+
+// Keeps the memory of an in-process sized text for a producer to reuse; at
+// most kMaxSpareTexts of them, so what is kept stays small.
+void QueueMgr::keepForReuse(std::string& text) {
+    if (text.capacity() > kMaxSpareTextCapacity || returningTexts.size() >= kMaxSpareTexts) return;
+    returningTexts.push_back(std::move(text));
 }
 
 void QueueMgr::noteTaken(const std::deque<InternalLogObj>& batch) {
@@ -198,12 +265,11 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
     fileAppender.writeLogs(fileLines);
     for (const FileLogAppender::PendingLine& line : fileLines)
         noteWrite(kLogFileName, *line.message, line.written);
-    {
-        MutexHold hold(queueMutex);
-        unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - bytes,
-                             std::memory_order_relaxed);
-    }
+    for (InternalLogObj& record : batch) keepForReuse(record.message);
     batch.clear();
+    // Given back under queueMutex when the queue thread next takes it, so
+    // that a turn costs it one hand-over of the lock, not two.
+    writtenBytes += bytes;
 }
 
 // The routing of processLogMsg(), with the file's line set aside for a
@@ -319,6 +385,10 @@ void QueueMgr::shutdown() {
         std::deque<InternalLogObj> rest;
         takeAll(rest);
         writeAll(rest);
+        {
+            MutexHold hold(queueMutex);
+            releaseWrittenBytes();
+        }
         pthread_cond_destroy(&wakeCond);
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);

@@ -19,6 +19,15 @@ long long monotonicMillis() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+timespec calendarDeadlineAfterMicros(long micros) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    long long nanos = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(micros) * 1000;
+    ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
+    return ts;
+}
+
 void sleepMillis(int millis) {
     if (millis <= 0) return;
     timespec rest{millis / 1000, static_cast<long>(millis % 1000) * 1000000L};

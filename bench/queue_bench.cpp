@@ -4,8 +4,8 @@
 //   BM_Push            push() of a prepared record that the queue thread
 //                      drains and drops (below the file threshold)
 //   BM_LogCall         an in-process logging call's whole work: format into
-//                      a 1024-byte buffer, replace line feeds, build the
-//                      record, push a copy (record dropped as above)
+//                      a 1024-byte buffer, replace line feeds, queue the
+//                      text (pushText; record dropped as above)
 //   BM_PushAll         pushAll() of 64 prepared records at once, as the
 //                      server hands over what one read of a connection
 //                      brought (records dropped as above); per record
@@ -119,9 +119,8 @@ void logCallWork(QueueMgr& queue, unsigned int level, unsigned int target, const
     } else {
         std::replace(text, text + length, '\n', ' ');
     }
-    InternalLogObj record(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level),
-                          std::string(text, length));
-    queue.push(record);
+    queue.pushText(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level), text,
+                   length);
 }
 
 void BM_Push(benchmark::State& state) {

@@ -18,12 +18,14 @@
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "net/connection_log_mgr.h"
+#include "support/reachability.h"
 #include "support/service_fixture.h"
 
 using testsupport::messageOf;
 using testsupport::readLines;
 using testsupport::ServiceTest;
 using testsupport::TempDir;
+using testsupport::reachable;
 
 namespace {
 
@@ -63,18 +65,6 @@ public:
 private:
     std::vector<unsigned int> sockets;
 };
-
-// Whether a connection to the port at that local address is accepted. It
-// is reset rather than closed: a closing client's port would wait in
-// TIME_WAIT, and it may be one of the service's candidate ports.
-bool reachable(const std::string& address, int port) {
-    nsSocket::Socket client(address, port);
-    if (!client.isOpen()) return false;
-    linger reset{1, 0};
-    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    client.close();
-    return true;
-}
 
 }  // namespace
 

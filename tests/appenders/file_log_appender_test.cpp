@@ -24,12 +24,14 @@
 #include "logmgr/file_log_appender.h"
 #include "logmgr/log_mgr.h"
 #include "platform/file_system.h"
+#include "support/file_attributes.h"
 #include "support/test_support.h"
 
 using nsCLog::SEVERITY_INFO;
 using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::TempDir;
+using testsupport::setAppendOnly;
 
 namespace {
 
@@ -61,21 +63,6 @@ std::vector<std::string> appenderDiagnostics(const std::string& diagnosticFile) 
             line.find("FileAppender") != std::string::npos)
             lines.push_back(line);
     return lines;
-}
-
-// Sets or clears the append-only attribute; false when the file system or
-// the process's privileges do not allow it.
-bool setAppendOnly(const std::string& path, bool on) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 class RollingFileTest : public ::testing::Test {

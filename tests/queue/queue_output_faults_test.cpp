@@ -24,6 +24,7 @@
 #include "log/statistics.h"
 #include "platform/file_system.h"
 #include "queue_harness.h"
+#include "support/file_attributes.h"
 #include "support/journal_reader.h"
 #include "support/small_disk.h"
 #include "platform/linux/event_log_paths.h"
@@ -35,23 +36,9 @@ using logmgr::stats::counters;
 using testsupport::fillUp;
 using testsupport::TmpfsMount;
 using testsupport::waitFor;
+using testsupport::setImmutable;
 
 namespace {
-
-// Sets or clears the immutable attribute (what "chattr +i" does; it stops
-// root too); false where the file system does not allow it.
-bool setImmutable(const std::string& path, bool on) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 // A systemd-journald of its own namespace, so stopping it disturbs nobody
 // else's journal.

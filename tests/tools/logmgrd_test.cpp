@@ -12,6 +12,7 @@
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 #include "service_daemon.h"
+#include "support/reachability.h"
 #include "support/small_disk.h"
 #include "support/test_support.h"
 #include "tool_process.h"
@@ -23,6 +24,7 @@ using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::TempDir;
 using testsupport::writeFile;
+using testsupport::reachable;
 
 namespace {
 
@@ -39,18 +41,6 @@ std::vector<std::string> messagesOf(const std::string& logFile) {
     std::vector<std::string> messages;
     for (const std::string& line : readLines(logFile)) messages.push_back(messageOf(line));
     return messages;
-}
-
-// Whether a connection to the port at that local address is accepted. It
-// is reset rather than closed: a closing client's port would wait in
-// TIME_WAIT, and it may be one of the service's candidate ports.
-bool reachable(const std::string& address, int port) {
-    nsSocket::Socket client(address, port);
-    if (!client.isOpen()) return false;
-    linger reset{1, 0};
-    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    client.close();
-    return true;
 }
 
 // The diagnostic log shows that the service was finalised, not abandoned:

@@ -30,8 +30,9 @@ const char kLogFileName[] = "Log File";
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
 
-// Written texts kept for producers to reuse, and the largest one kept: an
-// in-process text (1023 characters at most). At most 4 MiB in all.
+// Written texts kept for producers to reuse (in each of the two lists), and
+// the largest one kept: an in-process text (1023 characters at most). At
+// most 8 MiB in all.
 const std::size_t kMaxSpareTexts = 4096;
 const std::size_t kMaxSpareTextCapacity = 1023;
 
@@ -234,12 +235,10 @@ void QueueMgr::releaseWrittenBytes() {
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - writtenBytes,
                          std::memory_order_relaxed);
     writtenBytes = 0;
-    if (spareTexts.empty())
-        spareTexts.swap(returningTexts);
-    else
-        for (std::string& text : returningTexts)
-            if (spareTexts.size() < kMaxSpareTexts) spareTexts.push_back(std::move(text));
-    returningTexts.clear();
+    // Handed over whole, in constant time: producers must not wait while
+    // the queue thread sorts texts. Until the producers have used up what
+    // they have, the queue thread keeps gathering (up to its bound).
+    if (spareTexts.empty()) spareTexts.swap(returningTexts);
 }
 
 // Keeps the memory of an in-process sized text for a producer to reuse; at

@@ -133,9 +133,10 @@ private:
     // Queue thread only: bytes written since it last held queueMutex.
     std::size_t writtenBytes;
     // Written texts' memory on its way back to producers: gathered by the
-    // queue thread, handed over under queueMutex into spareTexts.
+    // queue thread, handed over a turn's worth at a time, under queueMutex,
+    // into spareTexts.
     std::vector<std::string> returningTexts;
-    std::vector<std::string> spareTexts;
+    std::vector<std::vector<std::string>> spareTexts;
 
     // The diagnostic log of the manager; a silent one when there is none.
     // With managerRunning(), the only way to the manager.

@@ -30,10 +30,11 @@ const char kLogFileName[] = "Log File";
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
 
-// Written texts kept for producers to reuse (in each of the two lists), and
-// the largest one kept: an in-process text (1023 characters at most). At
-// most 8 MiB in all.
+// Written texts kept for producers to reuse: turns' worth of at most
+// kMaxSpareTexts each, and the largest one kept is an in-process text (1023
+// characters at most). At most 12 MiB in all.
 const std::size_t kMaxSpareTexts = 4096;
+const std::size_t kMaxSpareBatches = 2;
 const std::size_t kMaxSpareTextCapacity = 1023;
 
 // What one queued record costs in memory, as counted against the backlog.
@@ -120,8 +121,10 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
         MutexHold hold(queueMutex);
         std::string message;
         if (!spareTexts.empty()) {
-            message.swap(spareTexts.back());
-            spareTexts.pop_back();
+            std::vector<std::string>& spares = spareTexts.back();
+            message.swap(spares.back());
+            spares.pop_back();
+            if (spares.empty()) spareTexts.pop_back();
         }
         message.assign(text, length);
         wake = appendLocked(InternalLogObj(target, severity, std::move(message)));
@@ -236,9 +239,11 @@ void QueueMgr::releaseWrittenBytes() {
                          std::memory_order_relaxed);
     writtenBytes = 0;
     // Handed over whole, in constant time: producers must not wait while
-    // the queue thread sorts texts. Until the producers have used up what
-    // they have, the queue thread keeps gathering (up to its bound).
-    if (spareTexts.empty()) spareTexts.swap(returningTexts);
+    // the queue thread sorts texts.
+    if (!returningTexts.empty() && spareTexts.size() < kMaxSpareBatches) {
+        spareTexts.push_back(std::move(returningTexts));
+        returningTexts = std::vector<std::string>();
+    }
 }
 
 // Keeps the memory of an in-process sized text for a producer to reuse; at

@@ -73,6 +73,7 @@ private:
     // reopening. False when no file can take the line.
     bool prepareForLine(const std::string& message);
     // Whether the next prepareForLine() may change the file held open.
+    bool pathCheckDue() const;
     bool fileMayChange();
     // Writes the lines buffered since `first` and records their outcomes.
     void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first, std::string& buffer,

@@ -152,18 +152,18 @@ private:
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(std::deque<InternalLogObj>& batch);
-    bool appendLocked(InternalLogObj&& record);
+    // Appends under queueMutex (logging to `log`, looked up before the lock
+    // was taken); true when the queue thread must be signalled.
+    bool appendLocked(InternalLogObj&& record, LogMgrLog& log);
     // Counts what a turn took from the queue.
     void noteTaken(const std::deque<InternalLogObj>& batch);
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(std::deque<InternalLogObj>& batch);
-    void routeToEventLogAndCollectFileLine(InternalLogObj& record,
-                                           std::vector<FileLogAppender::PendingLine>& fileLines);
-    // Counts one write to the named output and reports it when it failed.
-    void noteWrite(const char* outputName, const std::string& message, bool written);
-    // Applies the output's threshold, writes, and reports a failed write.
-    void writeTo(CLogAppender& appender, nsCLog::eSeverity threshold, const char* outputName,
-                 InternalLogObj& record);
+    void routeRecord(InternalLogObj& record, std::vector<FileLogAppender::PendingLine>& fileLines);
+    void writeFileLines(std::vector<FileLogAppender::PendingLine>& lines);
+    // Counts one write to the file or the event log and reports it when it
+    // failed.
+    void noteWrite(bool toFile, const std::string& message, bool written);
     // Raises an alert when file writes start failing and when they work
     // again, with the number of records lost in between.
     void noteFileResult(bool written);

@@ -26,7 +26,8 @@ std::string backupPath(const std::string& filePath, int index) {
     return filePath + "." + std::to_string(index);
 }
 
-// The directory part of a path: up to its last separator ("." for none).
+// The directory part of a path: up to its last separator ("." for none). A
+// file name may itself hold a directory part.
 std::string directoryOf(const std::string& path) {
     std::string::size_type at = path.rfind(platform::kPathSeparator);
     return at == std::string::npos ? std::string(".") : path.substr(0, at);
@@ -120,7 +121,7 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
 }
 
 bool FileLogAppender::fileMayChange() {
-    return rolloverDue() || !liveFile->isOpen() || checkPathNext || lineTime != lastPathCheck;
+    return rolloverDue() || !liveFile->isOpen() || pathCheckDue();
 }
 
 bool FileLogAppender::prepareForLine(const std::string& message) {
@@ -169,10 +170,11 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
 bool FileLogAppender::rolloverDue() { return lineTime - ROLLOVER_PERIOD > periodStart; }
 
 // One stat of the path per second of the appender's clock at most, not one
-// per line.
+// per line; and at the line after a failed write.
+bool FileLogAppender::pathCheckDue() const { return checkPathNext || lineTime != lastPathCheck; }
+
 void FileLogAppender::followLiveFilePath() {
-    if (!liveFile->isOpen()) return;
-    if (!checkPathNext && lineTime == lastPathCheck) return;
+    if (!liveFile->isOpen() || !pathCheckDue()) return;
     lastPathCheck = lineTime;
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;

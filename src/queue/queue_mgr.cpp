@@ -102,10 +102,11 @@ void QueueMgr::push(InternalLogObj record) {
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
+    LogMgrLog& log = diagnostics();
     bool wake;
     {
         MutexHold hold(queueMutex);
-        wake = appendLocked(std::move(record));
+        wake = appendLocked(std::move(record), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -116,6 +117,7 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
+    LogMgrLog& log = diagnostics();
     bool wake;
     {
         MutexHold hold(queueMutex);
@@ -127,7 +129,7 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
             if (spares.empty()) spareTexts.pop_back();
         }
         message.assign(text, length);
-        wake = appendLocked(InternalLogObj(target, severity, std::move(message)));
+        wake = appendLocked(InternalLogObj(target, severity, std::move(message)), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -138,10 +140,11 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
         records.clear();
         return;
     }
+    LogMgrLog& log = diagnostics();
     bool wake = false;
     {
         MutexHold hold(queueMutex);
-        for (InternalLogObj& record : records) wake = appendLocked(std::move(record)) || wake;
+        for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
     }
     records.clear();
     if (wake) pthread_cond_signal(&wakeCond);
@@ -150,12 +153,11 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
 // Appends under queueMutex; true when the queue thread waits and must be
 // signalled. Only a waiting queue thread needs the signal, and one signal
 // wakes it: while it writes, producers hand over without a system call.
-bool QueueMgr::appendLocked(InternalLogObj&& record) {
+bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     // Changed only under queueMutex: a plain store, not a locked add.
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + footprint(record),
                          std::memory_order_relaxed);
     logQueue.push_back(std::move(record));
-    LogMgrLog& log = diagnostics();
     if (log.isEnabled()) {
         const InternalLogObj& queued = logQueue.back();
         log.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
@@ -262,13 +264,11 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
     std::vector<FileLogAppender::PendingLine> fileLines;
     std::size_t bytes = 0;
     for (InternalLogObj& record : batch) {
-        routeToEventLogAndCollectFileLine(record, fileLines);
+        routeRecord(record, fileLines);
         bytes += footprint(record);
     }
     // The file's lines leave together: one write for the whole batch.
-    fileAppender.writeLogs(fileLines);
-    for (const FileLogAppender::PendingLine& line : fileLines)
-        noteWrite(kLogFileName, *line.message, line.written);
+    writeFileLines(fileLines);
     for (InternalLogObj& record : batch) keepForReuse(record.message);
     batch.clear();
     // Given back under queueMutex when the queue thread next takes it, so
@@ -276,10 +276,16 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
     writtenBytes += bytes;
 }
 
-// The routing of processLogMsg(), with the file's line set aside for a
-// batched write.
-void QueueMgr::routeToEventLogAndCollectFileLine(InternalLogObj& record,
-                                                 std::vector<FileLogAppender::PendingLine>& fileLines) {
+void QueueMgr::processLogMsg(InternalLogObj& record) {
+    std::vector<FileLogAppender::PendingLine> fileLines;
+    routeRecord(record, fileLines);
+    writeFileLines(fileLines);
+}
+
+// Routes by target and threshold: the event log is written at once, the
+// file's line is set aside for writeFileLines().
+void QueueMgr::routeRecord(InternalLogObj& record,
+                           std::vector<FileLogAppender::PendingLine>& fileLines) {
     const nsCLog::eTarget target = record.target;
     if (target != nsCLog::TARGET_SYSLOG && target != nsCLog::TARGET_FILE &&
         target != nsCLog::TARGET_BOTH) {
@@ -287,47 +293,29 @@ void QueueMgr::routeToEventLogAndCollectFileLine(InternalLogObj& record,
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
-    if (target != nsCLog::TARGET_FILE)
-        writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
+    if (target != nsCLog::TARGET_FILE && passes(record.severity, syslogThreshold))
+        noteWrite(false, record.message,
+                  eventLogAppender.writeLog(record.severity, record.message));
     if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
         fileLines.push_back(FileLogAppender::PendingLine{record.severity, &record.message, false});
 }
 
-void QueueMgr::processLogMsg(InternalLogObj& record) {
-    switch (record.getTarget()) {
-        case nsCLog::TARGET_SYSLOG:
-            writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
-            break;
-        case nsCLog::TARGET_FILE:
-            writeTo(fileAppender, logfileThreshold, kLogFileName, record);
-            break;
-        case nsCLog::TARGET_BOTH:
-            writeTo(eventLogAppender, syslogThreshold, kEventLogName, record);
-            writeTo(fileAppender, logfileThreshold, kLogFileName, record);
-            break;
-        default:
-            // No such output: dropped without a diagnostic line, but counted.
-            logmgr::stats::count(logmgr::stats::counters().discarded);
-            break;
-    }
-}
-
-void QueueMgr::writeTo(CLogAppender& appender, nsCLog::eSeverity threshold,
-                       const char* outputName, InternalLogObj& record) {
-    if (!passes(record.getSeverity(), threshold)) return;
-    noteWrite(outputName, record.message, appender.writeLog(record.getSeverity(), record.message));
+void QueueMgr::writeFileLines(std::vector<FileLogAppender::PendingLine>& lines) {
+    if (lines.empty()) return;
+    fileAppender.writeLogs(lines);
+    for (const FileLogAppender::PendingLine& line : lines)
+        noteWrite(true, *line.message, line.written);
 }
 
 // Counts one write and reports a failed one.
-void QueueMgr::noteWrite(const char* outputName, const std::string& message, bool written) {
+void QueueMgr::noteWrite(bool toFile, const std::string& message, bool written) {
     logmgr::stats::Counters& counters = logmgr::stats::counters();
-    const bool toFile = outputName == kLogFileName;
     if (written) {
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
         diagnostics().error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
-                            message.c_str(), outputName);
+                            message.c_str(), toFile ? kLogFileName : kEventLogName);
     }
     if (toFile) noteFileResult(written);
 }

@@ -3,9 +3,12 @@
 
 // Only what carries LOGMGR_API is part of the exported interface: on Windows
 // the library exports it while being built (LOGMGR_BUILDING) and its users
-// import it; elsewhere the library is built with hidden visibility.
+// import it, unless they link the objects statically (LOGMGR_STATIC);
+// elsewhere the library is built with hidden visibility.
 #if defined(_WIN32)
-#if defined(LOGMGR_BUILDING)
+#if defined(LOGMGR_STATIC)
+#define LOGMGR_API
+#elif defined(LOGMGR_BUILDING)
 #define LOGMGR_API __declspec(dllexport)
 #else
 #define LOGMGR_API __declspec(dllimport)

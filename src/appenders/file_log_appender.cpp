@@ -359,8 +359,8 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
     if (!refusalReported) {
         refusalReported = true;
         diagnostics().warn(
-            "FileLogAppender::stampCreationTime(): %s keeps no extended attributes; "
-            "its creation time is kept in memory",
+            "FileLogAppender::stampCreationTime(): the file system does not keep the "
+            "creation time of %s; it is kept in memory",
             filePath.c_str());
     }
     return true;

@@ -136,8 +136,8 @@ void ServerSocket::openSocket() {
     if (fd == platform::kNoSocket) return;
     // Lets a restarted server bind while connections it closed linger in
     // TIME_WAIT.
-    if (!platform::setReuseAddress(fd))
-        log().warn("ServerSocket::openSocket(): setsockopt(SO_REUSEADDR) failed for port: %d - %d",
+    if (!platform::setListenerAddressReuse(fd))
+        log().warn("ServerSocket::openSocket(): setting address reuse failed for port: %d - %d",
                    port, platform::lastError());
     unsigned short tcpPort = nsSocket::tcpPortOf(port);
     // Accepting until "would block" needs a listener that never blocks.

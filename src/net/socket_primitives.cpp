@@ -40,7 +40,7 @@ long receiveExactly(SocketHandle fd, char* buffer, std::size_t length) {
 unsigned int openSocket(unsigned short port, SocketState& state) {
     SocketHandle fd = platform::createTcpSocket();
     if (fd == kNoSocket) return NO_SOCKET;
-    platform::setReuseAddress(fd);
+    platform::setListenerAddressReuse(fd);
     if (!platform::bindAnyInterface(fd, port) || !platform::listenOn(fd, kOpenSocketBacklog)) {
         platform::closeSocketHandle(fd);
         return NO_SOCKET;

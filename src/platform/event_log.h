@@ -19,10 +19,10 @@ public:
     EventLogSink(const EventLogSink&) = delete;
     EventLogSink& operator=(const EventLogSink&) = delete;
 
-    // Reports one event whose whole text is `text`; true when the event log
-    // took all of it. Nothing is cut: a text too large for the transport
-    // fails instead. eventType is one of CEventLogAppender's EVENTLOG_*_TYPE
-    // values.
+    // Reports one event whose text is `text`; true when the event log took
+    // it. The journal takes any size; the Windows Event Log takes at most
+    // 31,839 characters per text and gets the first 31,839 of a longer one.
+    // eventType is one of CEventLogAppender's EVENTLOG_*_TYPE values.
     virtual bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                         const std::string& text) = 0;
 

@@ -76,7 +76,11 @@ bool shutdownSending(SocketHandle socket);
 
 bool setNoDelay(SocketHandle socket);
 bool setKeepAlive(SocketHandle socket);
-bool setReuseAddress(SocketHandle socket);
+// Prepares a socket that will listen: it may bind its port while connections
+// an earlier listener closed linger (TIME_WAIT), but never a port another
+// socket listens on (SO_REUSEADDR on Linux, SO_EXCLUSIVEADDRUSE on Windows,
+// where SO_REUSEADDR would let it take over a port in use).
+bool setListenerAddressReuse(SocketHandle socket);
 bool setNonBlocking(SocketHandle socket);
 // Makes a blocking receive give up (-1, would-block error) after waiting
 // this long for data.

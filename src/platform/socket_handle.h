@@ -3,7 +3,7 @@
 #pragma once
 
 #if defined(_WIN32)
-#include "platform/windows/socket_handle.h"
+#include "platform/win32/socket_handle.h"
 #else
 #include "platform/linux/socket_handle.h"
 #endif

@@ -217,7 +217,7 @@ bool setNoDelay(SocketHandle fd) { return setIntOption(fd, IPPROTO_TCP, TCP_NODE
 
 bool setKeepAlive(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1); }
 
-bool setReuseAddress(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
+bool setListenerAddressReuse(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
 
 bool setNonBlocking(SocketHandle fd) {
     int flags = fcntl(fd, F_GETFL);

@@ -1,0 +1,45 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+#include <ctime>
+
+namespace logmgr {
+namespace platform {
+
+long long calendarSeconds() { return static_cast<long long>(_time64(nullptr)); }
+
+// _localtime64_s works for any 64-bit time, whatever width time_t has.
+bool toLocalTime(long long seconds, std::tm& out) {
+    __time64_t t = static_cast<__time64_t>(seconds);
+    return _localtime64_s(&out, &t) == 0;
+}
+
+long long monotonicMillis() {
+    static const long long frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<long long>(f.QuadPart);
+    }();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    const long long ticks = count.QuadPart;
+    return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
+}
+
+// winpthreads measures condition-variable deadlines on this clock.
+timespec calendarDeadlineAfterMicros(long micros) {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    long long nanos = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(micros) * 1000;
+    ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
+    ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
+    return ts;
+}
+
+void sleepMillis(int millis) {
+    if (millis > 0) Sleep(static_cast<DWORD>(millis));
+}
+
+}  // namespace platform
+}  // namespace logmgr

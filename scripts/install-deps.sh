@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, testing and demonstrating logmgr needs on Debian 12.
 # Only asks apt when something is missing. With --fuzz, also what the fuzz
-# target needs: clang and its libFuzzer runtime.
+# target needs: clang and its libFuzzer runtime. With --windows, the
+# mingw-w64 cross compilers and wine, 32-bit wine included (without it a
+# 32-bit program exits 0 without running).
 set -euo pipefail
 
 missing=()
@@ -25,9 +27,31 @@ if [ "${1:-}" = "--fuzz" ]; then
     missing+=(libclang-rt-14-dev)
 fi
 
+windows_i386=no
+if [ "${1:-}" = "--windows" ]; then
+  need /usr/bin/i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
+  need /usr/bin/x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+  need /usr/bin/i686-w64-mingw32-objdump binutils-mingw-w64-i686
+  need /usr/bin/wine wine
+  need /usr/lib/wine/wine64 wine64
+  need /usr/src/googletest/CMakeLists.txt googletest
+  [ -e /usr/lib/wine/wine ] || windows_i386=yes
+fi
+
+if [ "$windows_i386" = yes ]; then
+  echo "install-deps: installing wine32:i386"
+  export DEBIAN_FRONTEND=noninteractive
+  dpkg --add-architecture i386
+  missing+=(wine32:i386)
+fi
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" >/dev/null
+  if [ "${1:-}" = "--windows" ]; then
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    apt-get install -y -qq "${missing[@]}" >/dev/null
+  fi
 fi

@@ -1,6 +1,7 @@
 #include "logmgr/file_log_appender.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -17,6 +18,21 @@ std::atomic<long long> FileLogAppender::startTime{0};
 const long long FileLogAppender::ROLLOVER_PERIOD;
 
 namespace {
+
+// Ends the line that starts at `start` as a text file does on this system:
+// where a line ends in "\r\n", every line feed inside it is written so too.
+void endTextLine(std::string& buffer, std::size_t start) {
+    const char* lineEnd = logmgr::platform::kLineEnd;
+    if (lineEnd[0] == '\n' && lineEnd[1] == '\0') {
+        buffer.push_back('\n');
+        return;
+    }
+    const std::size_t size = std::strlen(lineEnd);
+    for (std::size_t at = buffer.find('\n', start); at != std::string::npos;
+         at = buffer.find('\n', at + size))
+        buffer.replace(at, 1, lineEnd, size);
+    buffer.append(lineEnd, size);
+}
 
 // A very large batch leaves in writes of about this size, so that the
 // buffer it is rendered into stays small.
@@ -113,8 +129,9 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
             first = i + 1;
             continue;
         }
+        const std::size_t lineStart = buffer.size();
         appendLine(lines[i].severity, *lines[i].message, buffer, lineTime);
-        buffer.push_back('\n');
+        endTextLine(buffer, lineStart);
         lineEnds.push_back(buffer.size());
     }
     writeBuffered(lines, first, buffer, lineEnds);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 namespace logmgr {
 namespace platform {
@@ -14,6 +15,10 @@ bool toLocalTime(long long seconds, std::tm& out);
 
 // Milliseconds on a clock that never jumps; for deadlines and pauses.
 long long monotonicMillis();
+
+// Makes toLocalTime follow the zone `zone`, written as the TZ variable
+// ("UTC0", "CET-1CEST"), in this process from now on.
+void setLocalTimeZone(const std::string& zone);
 
 // Pauses the calling thread.
 void sleepMillis(int millis);

@@ -12,6 +12,9 @@ namespace platform {
 // The separator joined between a directory and a file name.
 extern const char kPathSeparator[];
 
+// What ends a line in a text file: "\n", or "\r\n" on Windows.
+extern const char kLineEnd[];
+
 // directory + separator + name, taken unchanged (a trailing separator in the
 // directory yields two in a row).
 std::string joinPath(const std::string& directory, const std::string& name);

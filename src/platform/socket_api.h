@@ -30,6 +30,9 @@ int lastError();
 // True when the error only means "nothing to do now, try again later".
 bool isWouldBlock(int error);
 
+// True when the error says that nobody listens at the address connected to.
+bool isConnectionRefused(int error);
+
 // The socket's pending error (SO_ERROR), cleared by reading it; 0 when none
 // or when it cannot be read.
 int pendingError(SocketHandle socket);
@@ -82,6 +85,12 @@ bool setKeepAlive(SocketHandle socket);
 // where SO_REUSEADDR would let it take over a port in use).
 bool setListenerAddressReuse(SocketHandle socket);
 bool setNonBlocking(SocketHandle socket);
+// Sets the size of the socket's send or receive buffer in the kernel.
+bool setSendBufferSize(SocketHandle socket, int bytes);
+bool setReceiveBufferSize(SocketHandle socket, int bytes);
+// Makes closing the socket reset the connection (SO_LINGER of zero) instead
+// of ending it in order, so that this end's port does not wait in TIME_WAIT.
+bool setAbortiveClose(SocketHandle socket);
 // Makes a blocking receive give up (-1, would-block error) after waiting
 // this long for data.
 bool setReceiveTimeout(SocketHandle socket, int millis);

@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "api/configuration.h"
+#include "platform/file_system.h"
 
 using logmgr::api::Configuration;
 using logmgr::api::readConfiguration;
+
+namespace {
+
+// The system's separator: "/" on Linux, "\\" on Windows.
+const std::string sep = logmgr::platform::kPathSeparator;
+
+}  // namespace
 
 TEST(Configuration, EmptyMapGivesTheDefaults) {
     Configuration c = readConfiguration({}, "/base");
     EXPECT_EQ(c.syslogThreshold, "INFO");
     EXPECT_EQ(c.logfileThreshold, "DEBUG");
-    EXPECT_EQ(c.logDir, "/base/log");
+    EXPECT_EQ(c.logDir, "/base" + sep + "log");
     EXPECT_EQ(c.logFile, "Zephra.log");
     EXPECT_EQ(c.maxBackupIndex, 7);
     EXPECT_EQ(c.source, "Zephra");
@@ -17,7 +27,7 @@ TEST(Configuration, EmptyMapGivesTheDefaults) {
     EXPECT_FALSE(c.alertStderr);
     EXPECT_EQ(c.listenAddress, "");  // every interface
     // The separator is always inserted.
-    EXPECT_EQ(readConfiguration({}, "/base/").logDir, "/base//log");
+    EXPECT_EQ(readConfiguration({}, "/base/").logDir, "/base/" + sep + "log");
 }
 
 TEST(Configuration, EmptyValuesTakeTheDefaultAndOtherKeysAreIgnored) {
@@ -29,7 +39,7 @@ TEST(Configuration, EmptyValuesTakeTheDefaultAndOtherKeysAreIgnored) {
                                          {"colour", "blue"}},
                                         "/b");
     EXPECT_EQ(c.syslogThreshold, "INFO");
-    EXPECT_EQ(c.logDir, "/b/log");
+    EXPECT_EQ(c.logDir, "/b" + sep + "log");
     EXPECT_EQ(c.maxBackupIndex, 7);
     EXPECT_EQ(c.source, "Zephra");
 }

@@ -2,7 +2,6 @@
 // and TCP clients keep logging: nothing may reach a manager that is being
 // destroyed (run under ASan and TSan).
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -13,6 +12,8 @@
 
 #include "logmgr/api.h"
 #include "logmgr/socket.h"
+#include "net/socket_handle.h"
+#include "platform/socket_api.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
@@ -38,8 +39,7 @@ void logInProcess(const std::atomic<bool>& stop, int id) {
 // and it may be one of the service's candidate ports.
 void resetConnection(nsSocket::Socket& client) {
     if (!client.isOpen()) return;
-    linger reset{1, 0};
-    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    logmgr::platform::setAbortiveClose(logmgr::net::toPlatformSocket(client.socket));
     client.close();
 }
 

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,7 +97,7 @@ TEST_F(ServiceTest, LogDirectoryIsCreatedOneLevelDeep) {
 
 TEST_F(ServiceTest, InitFiniInitPublishesAPortEachTime) {
     for (int round = 0; round < 2; ++round) {
-        unsetenv("ZPLOGPORT");
+        testsupport::unsetEnvironment("ZPLOGPORT");
         ASSERT_TRUE(start()) << round;
         std::string port = publishedPort();
         ASSERT_FALSE(port.empty());
@@ -178,27 +175,6 @@ TEST_F(ServiceTest, FileThresholdAppliesToLevelCodes) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_NE(lines[0].find("| WARN    | code 3000"), std::string::npos);
     EXPECT_NE(lines[5].find("| FATAL   | code 500"), std::string::npos);
-}
-
-TEST_F(ServiceTest, TargetsRouteToTheJournalAndTheFile) {
-    std::string marker = "svc-target-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    ASSERT_TRUE(start({{"syslogThreshold", "ERROR"}, {"source", "RouteTest"}}));
-    logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_SYSLOG, "%s syslog error", marker.c_str());
-    logMessage(ZPLOG_LEVEL_WARN, ZPLOG_TARGET_SYSLOG, "%s syslog warn", marker.c_str());
-    logMessage(ZPLOG_LEVEL_FATAL, ZPLOG_TARGET_BOTH, "%s both fatal", marker.c_str());
-    logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_BOTH, "%s both info", marker.c_str());
-    LogMgrFini();
-    EXPECT_EQ(messagesIn(logFile()),
-              (std::vector<std::string>{marker + " both fatal", marker + " both info"}));
-    std::vector<std::string> journal;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        journal = testsupport::journalMessagesContaining(marker);
-        return journal.size() >= 2;
-    }));
-    ASSERT_EQ(journal.size(), 2u);
-    EXPECT_NE(journal[0].find("| RouteTest | ERROR   | " + marker + " syslog error"), std::string::npos);
-    EXPECT_NE(journal[1].find("| RouteTest | FATAL   | " + marker + " both fatal"), std::string::npos);
 }
 
 TEST_F(ServiceTest, LineFeedRules) {
@@ -337,7 +313,7 @@ TEST_F(ServiceTest, FailedStartIsReportedAndEndsOnce) {
     for (const Case& c : cases) {
         std::unique_ptr<CandidatePortsTaken> taken;
         if (c.listenAddress.empty()) taken.reset(new CandidatePortsTaken);
-        setenv("ZPLOGPORT", "unchanged", 1);
+        testsupport::setEnvironment("ZPLOGPORT", "unchanged");
         testing::internal::CaptureStdout();
         EXPECT_FALSE(start({{"listenAddress", c.listenAddress}})) << c.listenAddress;
         std::string printed = testing::internal::GetCapturedStdout();

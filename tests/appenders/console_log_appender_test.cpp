@@ -20,8 +20,7 @@ long long fixedClock() { return 1772851845; }  // Sat Mar 07 2026 02:50:45 UTC
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        testsupport::useUtcTime();
     }
 
     // What the appender prints on the process's standard output.

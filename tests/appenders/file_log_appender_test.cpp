@@ -1,10 +1,3 @@
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -24,87 +18,15 @@
 #include "logmgr/file_log_appender.h"
 #include "logmgr/log_mgr.h"
 #include "platform/file_system.h"
-#include "support/file_attributes.h"
 #include "support/test_support.h"
 
 using nsCLog::SEVERITY_INFO;
 using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::TempDir;
-using testsupport::setAppendOnly;
 
-namespace {
+#include "rolling_file_fixture.h"
 
-const long long kDay = 86400;
-const long long kMarch2026 = 1772851845;  // Sat Mar 07 2026 02:50:45 UTC
-const long long kYear2100 = 4102444800;   // Fri Jan 01 2100 00:00:00 UTC, past 32-bit time
-const char kQueuePattern[] = "%d %t | %s | %e | %m";
-
-std::atomic<long long> testNow{kMarch2026};
-long long testClock() { return testNow.load(); }
-
-// The messages of a log file, one per line; lines that are not log lines
-// (backups planted by a test) are given whole.
-std::string describe(const std::string& path) {
-    if (!testsupport::fileExists(path)) return "absent";
-    std::string out;
-    for (const std::string& line : readLines(path)) {
-        if (!out.empty()) out += ",";
-        out += testsupport::messageOf(line);
-    }
-    return out;
-}
-
-// The diagnostic lines written by the file appender.
-std::vector<std::string> appenderDiagnostics(const std::string& diagnosticFile) {
-    std::vector<std::string> lines;
-    for (const std::string& line : readLines(diagnosticFile))
-        if (line.find("FileLogAppender") != std::string::npos ||
-            line.find("FileAppender") != std::string::npos)
-            lines.push_back(line);
-    return lines;
-}
-
-class RollingFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        FileLogAppender::startTime = 0;
-        testNow = kMarch2026;
-        manager.reset(new LogMgr(LogMgr::DiagnosticsOnly{}, true, diagDir.path()));
-    }
-    void TearDown() override { manager.reset(); }
-
-    std::unique_ptr<FileLogAppender> makeAppender(int maxBackupIndex,
-                                                  const std::string& directory = "") {
-        return std::unique_ptr<FileLogAppender>(
-            new FileLogAppender("Billing", directory.empty() ? dir.path() : directory, "app.log",
-                                maxBackupIndex, kQueuePattern, testClock));
-    }
-    std::string live() const { return dir.file("app.log"); }
-    std::string backup(int n) const { return live() + "." + std::to_string(n); }
-
-    std::vector<std::string> diagnostics() const {
-        return appenderDiagnostics(diagDir.file("ZPLogMgrDebug.log"));
-    }
-    bool diagnosed(const std::string& line) const {
-        std::vector<std::string> lines = diagnostics();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-    int diagnosedCount(const std::string& text) const {
-        return testsupport::countLinesContaining(diagDir.file("ZPLogMgrDebug.log"), text);
-    }
-    std::string deleteCommandLine() const {
-        return "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"" + live() + "\" >nul 2>&1";
-    }
-
-    TempDir dir;
-    TempDir diagDir;
-    std::unique_ptr<LogMgr> manager;
-};
-
-}  // namespace
 
 // The boundary is strict and holds past January 2038: exactly 86400 seconds
 // after the creation time no rollover, one second later the triggering line
@@ -132,7 +54,9 @@ TEST_F(RollingFileTest, RolloverBoundaryIsStrict) {
         EXPECT_EQ(FileLogAppender::startTime.load(), epoch + kDay + 1);
         long long created = 0;
         ASSERT_TRUE(logmgr::platform::readCreationTime(path, created));
-        EXPECT_EQ(created, epoch + kDay + 1);
+        if (testsupport::creationTimesKept()) {
+            EXPECT_EQ(created, epoch + kDay + 1);
+        }
     }
 }
 
@@ -242,71 +166,11 @@ TEST_F(RollingFileTest, FailedCopyKeepsTheLiveFile) {
     EXPECT_EQ(describe(live()), "old,trigger,same period,retry");
 }
 
-// A copy that fails for want of space must not cost the existing backups
-// either: they are shifted only once the new one exists.
-TEST_F(RollingFileTest, FailedCopyLeavesTheBackupsAlone) {
-    manager.reset();  // no diagnostic file: only the appender's files grow
-    for (int n = 1; n <= 3; ++n)
-        testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
-    auto appender = makeAppender(3);
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
-
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 10;  // no file may grow past 10 bytes: the copy fails
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    testNow = kMarch2026 + kDay + 1;
-    bool written = appender->writeLog(SEVERITY_INFO, "no room");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-
-    EXPECT_FALSE(written);
-    std::vector<std::string> files;
-    for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
-    EXPECT_EQ(files, (std::vector<std::string>{"old", "backup 1", "backup 2", "backup 3", "absent"}));
-
-    // A day later, with room again, the rollover goes through as usual.
-    testNow = kMarch2026 + 2 * kDay + 2;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "next day"));
-    files.clear();
-    for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
-    EXPECT_EQ(files, (std::vector<std::string>{"next day", "old", "backup 1", "backup 2", "absent"}));
-}
-
-// A live file that cannot be deleted keeps its content, is appended to, and
-// the rollover is tried again a day later.
-TEST_F(RollingFileTest, FailedDeleteAppendsAndRetriesADayLater) {
-    auto appender = makeAppender(1);
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
-    if (!setAppendOnly(live(), true)) GTEST_SKIP() << "append-only attribute not available here";
-    struct Unlock {
-        std::string path;
-        ~Unlock() { setAppendOnly(path, false); }
-    } unlock{live()};
-
-    long long failedAt = kMarch2026 + kDay + 1;
-    testNow = failedAt;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
-    EXPECT_EQ(describe(live()), "old,trigger");
-    EXPECT_EQ(describe(backup(1)), "old");
-    EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
-    EXPECT_TRUE(diagnosed(deleteCommandLine()));
-    EXPECT_TRUE(diagnosed("LogMgr:WARN FileAppender::rollover(): Deletion FAILED, file still exists"));
-    EXPECT_TRUE(diagnosed(
-        "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
-
-    testNow = failedAt + kDay + 1;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
-    EXPECT_EQ(diagnosedCount("Deletion FAILED"), 2);
-    EXPECT_EQ(describe(live()), "old,trigger,retry");
-    EXPECT_EQ(describe(backup(1)), "old,trigger");
-}
-
 // A live file left by an earlier run and older than a day is rolled over by
 // the first line; its creation time is the one the library recorded.
 TEST_F(RollingFileTest, OldFileAtStartUpRollsOverAtFirstLine) {
+    if (!testsupport::creationTimesKept())
+        GTEST_SKIP() << "files here keep no creation time; an earlier run's time is not known";
     testsupport::writeFile(live(), "yesterday\n");
     ASSERT_TRUE(logmgr::platform::writeCreationTime(live(), kMarch2026 - kDay - 3600));
     auto appender = makeAppender(2);
@@ -314,57 +178,6 @@ TEST_F(RollingFileTest, OldFileAtStartUpRollsOverAtFirstLine) {
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "today"));
     EXPECT_EQ(describe(live()), "today");
     EXPECT_EQ(describe(backup(1)), "yesterday");
-}
-
-// Without a usable recorded creation time the file system's birth time counts.
-TEST_F(RollingFileTest, UnrecordedFileIsMeasuredFromItsBirthTime) {
-    for (const char* attribute : {"", "12ab"}) {
-        SCOPED_TRACE(attribute);
-        TempDir here;
-        std::string path = here.file("app.log");
-        testsupport::writeFile(path, "unrecorded\n");
-        if (*attribute) {
-            ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", attribute,
-                                 std::strlen(attribute), 0), 0);
-        }
-        long long afterCreation = std::time(nullptr);
-        FileLogAppender::startTime = 0;
-        testNow = afterCreation + kDay + 2;
-        FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
-        EXPECT_LE(FileLogAppender::startTime.load(), afterCreation);
-        EXPECT_GT(FileLogAppender::startTime.load(), afterCreation - 60);
-        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "later"));
-        EXPECT_EQ(describe(path), "later");
-        EXPECT_EQ(describe(path + ".1"), "unrecorded");
-    }
-}
-
-// A recorded creation time at either end of the 64-bit range (a damaged or
-// planted attribute) must not overflow the rollover test: the far future is
-// simply not due, the far past is.
-TEST_F(RollingFileTest, ExtremeRecordedCreationTimes) {
-    struct Case {
-        const char* attribute;
-        const char* live;
-        const char* firstBackup;
-    } cases[] = {
-        {"9223372036854775807", "earlier,now", "absent"},
-        {"-9223372036854775808", "now", "earlier"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.attribute);
-        TempDir here;
-        std::string path = here.file("app.log");
-        testsupport::writeFile(path, "earlier\n");
-        ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", c.attribute,
-                             std::strlen(c.attribute), 0), 0);
-        FileLogAppender::startTime = 0;
-        testNow = kMarch2026;
-        FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
-        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "now"));
-        EXPECT_EQ(describe(path), c.live);
-        EXPECT_EQ(describe(path + ".1"), c.firstBackup);
-    }
 }
 
 // Each instance times its rollovers from the file it opened itself. The
@@ -424,17 +237,23 @@ TEST_F(RollingFileTest, HugeMaxBackupIndexShiftsOnlyTheBackupsOnDisk) {
 TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
     struct Case {
         const char* how;
-        std::function<void(const std::string& directory, const std::string& path)> lose;
+        // False when this system does not let it happen to an open file.
+        std::function<bool(const std::string& directory, const std::string& path)> lose;
     } cases[] = {
         {"file removed", [](const std::string&, const std::string& path) {
-             ASSERT_TRUE(logmgr::platform::removeFile(path));
+             return logmgr::platform::removeFile(path);
          }},
+        // Windows refuses to remove a directory holding an open file.
         {"directory removed", [](const std::string& directory, const std::string&) {
-             ASSERT_EQ(std::system(("rm -rf '" + directory + "'").c_str()), 0);
+             std::error_code error;
+             std::filesystem::remove_all(directory, error);
+             return !error;
          }},
         {"moved away and replaced", [](const std::string& directory, const std::string& path) {
-             ASSERT_TRUE(logmgr::platform::renameFile(path, directory + "/rotated"));
+             if (!logmgr::platform::renameFile(path, logmgr::platform::joinPath(directory, "rotated")))
+                 return false;
              testsupport::writeFile(path, "");
+             return true;
          }},
     };
     for (const Case& c : cases) {
@@ -444,13 +263,19 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         manager.reset(new LogMgr(LogMgr::DiagnosticsOnly{}, true, diag.path()));
         TempDir here;
         std::string directory = here.file("log");
-        std::string path = directory + "/app.log";
+        std::string path = logmgr::platform::joinPath(directory, "app.log");
         ASSERT_TRUE(logmgr::platform::makeDirectory(directory));
         testNow = kMarch2026;
         FileLogAppender appender("Billing", directory, "app.log", 1, kQueuePattern, testClock);
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "before"));
 
-        c.lose(directory, path);
+        if (!c.lose(directory, path)) {
+            EXPECT_STRNE(c.how, "file removed");
+            continue;
+        }
+        // Wine keeps a removed file under its name until the last handle on
+        // it is closed; no system call can then tell it from one not removed.
+        if (std::string(c.how) == "file removed" && testsupport::fileExists(path)) continue;
         // Within the same second the loss goes unnoticed: no stat per line.
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "same second"));
         EXPECT_NE(describe(path), "same second");
@@ -504,7 +329,8 @@ TEST_F(RollingFileTest, RestartedServiceKeepsItsBackups) {
         testNow = kMarch2026 + 2 * kDay;
         if (replaced) {
             testsupport::writeFile(path, "");
-            ASSERT_TRUE(logmgr::platform::writeCreationTime(path, testNow));
+            const bool kept = logmgr::platform::writeCreationTime(path, testNow);
+            ASSERT_TRUE(kept || !testsupport::creationTimesKept());
         }
         FileLogAppender later("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);
         ASSERT_TRUE(later.writeLog(SEVERITY_INFO, "later run"));
@@ -519,7 +345,7 @@ TEST_F(RollingFileTest, RestartedServiceKeepsItsBackups) {
 TEST_F(RollingFileTest, UnopenableFileIsRetriedAndAppendedTo) {
     std::string missing = dir.file("later");
     auto appender = makeAppender(1, missing);
-    std::string path = missing + "/app.log";
+    std::string path = logmgr::platform::joinPath(missing, "app.log");
     EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender(): " + path + " could not be created"));
 
     EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "lost"));
@@ -531,56 +357,11 @@ TEST_F(RollingFileTest, UnopenableFileIsRetriedAndAppendedTo) {
     EXPECT_EQ(describe(path), "earlier,kept");
 }
 
-// A write the file system refuses is reported, not passed off as written.
-TEST_F(RollingFileTest, FailedWriteReturnsFalse) {
-    ASSERT_EQ(::symlink("/dev/full", live().c_str()), 0);
-    auto appender = makeAppender(1);
-    FileLogAppender::startTime = kMarch2026;
-    EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "no space"));
-    EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "still no space"));
-}
-
-// A write that fails midway (the file may not grow further, as when the disk
-// fills) must take its fragment back out: otherwise the next line is glued
-// to it and both records are corrupted.
-TEST_F(RollingFileTest, FailedWriteLeavesNoFragment) {
-    manager.reset();  // no diagnostic file: only the live file grows
-    auto appender = makeAppender(1);
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
-    // Also after a rollover, whose new live file is opened afresh.
-    testNow = kMarch2026 + kDay + 1;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "rolled"));
-    const std::string before = readFile(live());
-
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = before.size() + 20;  // room for part of the next line only
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool written = appender->writeLog(SEVERITY_INFO, "does not fit in the room that is left");
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-
-    EXPECT_FALSE(written);
-    EXPECT_EQ(readFile(live()), before);
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "after"));
-    // Whole lines only: no leftover, and no gap where the fragment was.
-    EXPECT_EQ(readFile(live()), before + "Mar 08 2026 02:50:46 | Billing | INFO    | after\n");
-}
-
 // A clock that reads kMarch2026 for its first three readings and a day and
 // a second later from then on. The appender reads it once per line of a
 // batch, so the fourth line of a batch is the first one past the period.
 std::atomic<int> steppingClockReads{0};
 long long steppingClock() { return kMarch2026 + (steppingClockReads++ < 3 ? 0 : kDay + 1); }
-
-std::vector<FileLogAppender::PendingLine> pendingLines(const std::vector<std::string>& messages) {
-    std::vector<FileLogAppender::PendingLine> lines;
-    for (const std::string& message : messages)
-        lines.push_back(FileLogAppender::PendingLine{SEVERITY_INFO, &message, false});
-    return lines;
-}
 
 // A batch leaves in one write, yet each line is checked for the rollover:
 // the line that triggers it is the first of the new live file.
@@ -595,35 +376,6 @@ TEST_F(RollingFileTest, BatchRollsOverAtTheTriggeringLine) {
     EXPECT_EQ(describe(backup(1)), "one,two,three");
     EXPECT_EQ(describe(live()), "four,five,six");
     EXPECT_EQ(describe(backup(2)), "absent");
-}
-
-// A batch cut short by the file system keeps its whole lines, and the
-// fragment of the next is taken back; each line reports its own outcome.
-TEST_F(RollingFileTest, BatchCutShortKeepsItsWholeLines) {
-    manager.reset();  // no diagnostic file: only the live file grows
-    auto appender = makeAppender(1);
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "first"));
-    const std::string before = readFile(live());
-    const std::string lineOf = "Mar 07 2026 02:50:45 | Billing | INFO    | ";
-    const std::vector<std::string> messages = {"fits", "fits too", "does not fit", "nor this"};
-
-    struct rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit limited = saved;
-    limited.rlim_cur = before.size() + 2 * lineOf.size() + 13 + 20;  // two lines and a bit
-    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    std::vector<FileLogAppender::PendingLine> lines = pendingLines(messages);
-    appender->writeLogs(lines);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-
-    std::vector<bool> outcomes;
-    for (const auto& line : lines) outcomes.push_back(line.written);
-    EXPECT_EQ(outcomes, (std::vector<bool>{true, true, false, false}));
-    EXPECT_EQ(readFile(live()), before + lineOf + "fits\n" + lineOf + "fits too\n");
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "after"));
-    EXPECT_EQ(describe(live()), "first,fits,fits too,after");
 }
 
 // Without a manager the appender works and writes no diagnostics.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
 #include "logmgr/log_appender.h"
 
 using nsCLog::eSeverity;
@@ -23,8 +24,7 @@ public:
 class LayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        testsupport::useUtcTime();
     }
 };
 

@@ -98,7 +98,7 @@ TEST(LogMgrStartup, NoFreePortFailsWithoutPublishing) {
     // either, so it needs no blocking.
     for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port)
         if (nsSocket::isPortOpen(port)) blocker.block(port);
-    setenv("ZPLOGPORT", "unchanged", 1);
+    testsupport::setEnvironment("ZPLOGPORT", "unchanged");
     LogMgr* manager = startManager(dir);
     EXPECT_FALSE(manager->logMgrRunning());
     EXPECT_EQ(manager->queueMgr, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "logmgr/socket_primitives.h"
+#include "net/socket_handle.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
 
@@ -23,7 +24,7 @@ bool waitReadable(unsigned int handle, std::chrono::steady_clock::time_point unt
     for (;;) {
         auto left = std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now());
         if (left.count() < 0) return false;
-        std::vector<platform::PollEntry> entries{{static_cast<int>(handle), true, false, 0}};
+        std::vector<platform::PollEntry> entries{{logmgr::net::toPlatformSocket(handle), true, false, 0}};
         int n = platform::pollEntries(entries, static_cast<int>(left.count()) + 1);
         if (n > 0) return true;
         if (n < 0) return false;

@@ -2,8 +2,6 @@
 // cases, the message grammar, the goodbye, hostile input and shutdown.
 // Records are read where they land, in the queue manager's queue.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -438,59 +436,6 @@ TEST(LogServerLimits, CloseHandlesTheConnectionsStillWaitingToBeAccepted) {
     EXPECT_EQ(harness.messagesStartingWith("waiting"),
               (std::vector<std::string>{"waiting 0", "waiting 1", "waiting 2"}));
     for (auto& peer : waiting) EXPECT_TRUE(peer->waitForEndOfStream());
-}
-
-namespace {
-
-// Lowers the process's descriptor limit so that no new descriptor can be
-// made, and puts the old limit back when it goes.
-class DescriptorsExhausted {
-public:
-    DescriptorsExhausted() : saved() {
-        getrlimit(RLIMIT_NOFILE, &saved);
-        // dup() returns the lowest free descriptor: every one below it is in use.
-        int lowestFree = dup(0);
-        ::close(lowestFree);
-        rlimit lowered = saved;
-        lowered.rlim_cur = static_cast<rlim_t>(lowestFree);
-        setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~DescriptorsExhausted() { restore(); }
-    void restore() { setrlimit(RLIMIT_NOFILE, &saved); }
-
-private:
-    rlimit saved;
-};
-
-}  // namespace
-
-TEST(LogServerLimits, FailingAcceptNeitherSpinsNorStopsTheOpenConnections) {
-    ServerHarness harness;
-    RawPeer open(harness.port);
-    ASSERT_TRUE(open.send(frame(fileMessage("open before"))));
-    ASSERT_TRUE(harness.waitForMessages("open before", 1));
-
-    // The socket exists before the limit falls; its connection then waits
-    // in the listener's queue, and accepting it fails for want of a descriptor.
-    int pendingFd = logmgr::platform::createTcpSocket();
-    ASSERT_GE(pendingFd, 0);
-    RawPeer pending(static_cast<unsigned int>(pendingFd));
-    std::uint32_t loopback = 0;
-    ASSERT_TRUE(logmgr::platform::resolveIPv4("127.0.0.1", loopback));
-    {
-        DescriptorsExhausted exhausted;
-        ASSERT_TRUE(logmgr::platform::connectTo(pendingFd, loopback, static_cast<unsigned short>(harness.port)));
-        ASSERT_TRUE(open.send(frame(fileMessage("open during"))));
-        bool served = harness.waitForMessages("open during", 1);
-        exhausted.restore();
-        EXPECT_TRUE(served) << "the open connection was not served while accept failed";
-    }
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN ServerSocket::acceptC(): accept() failed - "));
-    // Once descriptors are free again, the waiting connection is taken.
-    ASSERT_TRUE(pending.send(frame(fileMessage("pending after"))));
-    EXPECT_TRUE(harness.waitForMessages("pending after", 1));
-    // The listener rests after a failure instead of being retried at once.
-    EXPECT_LE(harness.countDiagnostic("accept() failed"), 3);
 }
 
 TEST(LogServerLimits, FullQueuePausesReadingUntilTheQueueCatchesUp) {

@@ -175,7 +175,7 @@ TEST(Connecting, ConnectionToItselfCountsAsRefused) {
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(platform::bindToAddress(fd, loopback, static_cast<unsigned short>(port)));
     EXPECT_FALSE(platform::connectTo(fd, loopback, static_cast<unsigned short>(port)));
-    EXPECT_EQ(platform::lastError(), ECONNREFUSED);
+    EXPECT_TRUE(platform::isConnectionRefused(platform::lastError())) << platform::lastError();
     platform::closeSocketHandle(fd);
 }
 

@@ -1,18 +1,16 @@
 // The client class against a raw peer that plays the server's part.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "logmgr/socket.h"
+#include "net/socket_handle.h"
 #include "net_test_support.h"
+#include "platform/poller.h"
+#include "platform/socket_api.h"
 
 using nettest::frame;
 using nettest::RawListener;
@@ -44,23 +42,27 @@ std::future<Clock::duration> answerGoodbye(RawPeer& peer, const std::string& rep
     });
 }
 
+namespace platform = logmgr::platform;
+using logmgr::net::toPlatformSocket;
+
 // Small socket buffers, so that a large frame cannot fit into them and a
 // send has to stop part-way while the peer does not read.
-void shrinkBuffers(unsigned int handle, int option) {
-    int bytes = 4096;
-    ASSERT_EQ(setsockopt(static_cast<int>(handle), SOL_SOCKET, option, &bytes, sizeof bytes), 0);
+void shrinkSendBuffer(unsigned int handle) {
+    ASSERT_TRUE(platform::setSendBufferSize(toPlatformSocket(handle), 4096));
+}
+void shrinkReceiveBuffer(unsigned int handle) {
+    ASSERT_TRUE(platform::setReceiveBufferSize(toPlatformSocket(handle), 4096));
 }
 
 bool becomesReadable(unsigned int handle) {
-    pollfd entry{static_cast<int>(handle), POLLIN, 0};
-    return poll(&entry, 1, 20000) == 1;
+    std::vector<platform::PollEntry> entries{{toPlatformSocket(handle), true, false, 0}};
+    return platform::pollEntries(entries, 20000) == 1;
 }
 
 // Closes with a reset: the peer's pending send fails at once.
 void resetConnection(unsigned int handle) {
-    linger abort{1, 0};
-    setsockopt(static_cast<int>(handle), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::close(static_cast<int>(handle));
+    platform::setAbortiveClose(toPlatformSocket(handle));
+    platform::closeSocketHandle(toPlatformSocket(handle));
 }
 
 }  // namespace
@@ -96,7 +98,7 @@ TEST(ClientSocketClass, RefusedConnectionKeepsTheErrorNumber) {
     nsSocket::Socket client("127.0.0.1", nettest::freeTcpPort());
     EXPECT_FALSE(client.isOpen());
     EXPECT_EQ(client.state, nsSocket::SOCKET_CLOSED);
-    EXPECT_EQ(client.lastError, ECONNREFUSED);
+    EXPECT_TRUE(platform::isConnectionRefused(client.lastError)) << client.lastError;
     // Every call on a client without a socket fails at once.
     EXPECT_FALSE(client.write("INFO+ZPLOG_FILE+nowhere"));
     int length = 0;
@@ -226,8 +228,8 @@ TEST(ClientSocketClass, FrameCutShortIsAFailedWrite) {
     nsSocket::Socket client("127.0.0.1", listener.port());
     ASSERT_TRUE(client.isOpen());
     unsigned int peer = listener.accept();
-    shrinkBuffers(client.socket, SO_SNDBUF);
-    shrinkBuffers(peer, SO_RCVBUF);
+    shrinkSendBuffer(client.socket);
+    shrinkReceiveBuffer(peer);
     std::future<bool> written = std::async(std::launch::async, [&client] {
         return client.write("INFO+ZPLOG_FILE+" + std::string(nsSocket::MAX_BODY_LENGTH - 16, 'x'));
     });

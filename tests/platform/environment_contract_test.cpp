@@ -14,7 +14,7 @@ namespace platform = logmgr::platform;
 
 TEST(EnvironmentContract, VariableSeenHereAndByAChild) {
     const char kName[] = "LOGMGR_PLATFORM_CONTRACT";
-    for (const std::string value : {"first", "second value", ""}) {
+    for (const std::string value : {"first", "second value"}) {
         SCOPED_TRACE("value '" + value + "'");
         ASSERT_TRUE(platform::setEnvironmentVariable(kName, value));
         const char* seen = std::getenv(kName);

@@ -6,12 +6,15 @@
 #include <sys/xattr.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "platform/clock.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/poller.h"
 #include "platform/waker.h"
@@ -68,6 +71,21 @@ TEST(LinuxOnly, UnreadableRecordedCreationTimeFallsBackToTheFileSystem) {
     ASSERT_TRUE(platform::readCreationTime(path, seconds));
     EXPECT_GE(seconds, before - 1);
     EXPECT_LE(seconds, after + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Linux keeps a variable set to the empty text (Windows' C runtime removes
+// it instead).
+TEST(LinuxOnly, EmptyVariableIsSeenHereAndByAChild) {
+    const char kName[] = "LOGMGR_PLATFORM_CONTRACT";
+    ASSERT_TRUE(platform::setEnvironmentVariable(kName, ""));
+    const char* seen = std::getenv(kName);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(std::string(seen), "");
+    EXPECT_TRUE(platformtest::childSeesVariable(kName, ""));
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // on a std::thread until the running flag falls.
 #pragma once
 
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -15,6 +13,7 @@
 
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
+#include "support/event_log_records.h"
 #include "support/test_support.h"
 
 namespace queuetest {
@@ -91,33 +90,9 @@ public:
 // A text that no earlier run left in the journal.
 inline std::string uniqueTag(const char* what) {
     static std::atomic<int> counter{0};
-    return std::string(what) + "-" + std::to_string(getpid()) + "-" +
+    return std::string(what) + "-" + std::to_string(testsupport::processId()) + "-" +
            std::to_string(static_cast<long long>(std::time(nullptr))) + "-" +
            std::to_string(counter++);
-}
-
-// Journal entries (one JSON object per line) written since `since`.
-inline std::vector<std::string> journalEntriesSince(long long since) {
-    std::vector<std::string> entries;
-    std::string command = "journalctl -D /run/log/journal -o json --no-pager --since=@" +
-                          std::to_string(since - 1) + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return entries;
-    std::string current;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        for (size_t i = 0; i < n; ++i) {
-            if (buffer[i] == '\n') {
-                entries.push_back(current);
-                current.clear();
-            } else {
-                current.push_back(buffer[i]);
-            }
-        }
-    }
-    pclose(pipe);
-    return entries;
 }
 
 inline int countContaining(const std::vector<std::string>& lines, const std::string& text) {

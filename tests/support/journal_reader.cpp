@@ -1,4 +1,5 @@
 #include "support/journal_reader.h"
+#include "support/test_support.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -106,8 +107,22 @@ std::vector<Entry> waitForEntries(const std::string& field, const std::string& v
 std::string uniqueIdentifier(const std::string& tag) {
     static std::atomic<int> counter{0};
     std::random_device random;
-    return "logmgr-" + tag + "-" + std::to_string(::getpid()) + "-" +
+    return "logmgr-" + tag + "-" + std::to_string(testsupport::processId()) + "-" +
            std::to_string(counter++) + "-" + std::to_string(random());
 }
 
 }  // namespace journaltest
+
+namespace testsupport {
+
+std::vector<std::string> journalMessagesContaining(const std::string& marker) {
+    std::vector<std::string> messages;
+    for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra")) {
+        auto message = entry.find("MESSAGE");
+        if (message != entry.end() && message->second.find(marker) != std::string::npos)
+            messages.push_back(message->second);
+    }
+    return messages;
+}
+
+}  // namespace testsupport

@@ -31,3 +31,11 @@ std::vector<Entry> waitForEntries(const std::string& field, const std::string& v
 std::string uniqueIdentifier(const std::string& tag);
 
 }  // namespace journaltest
+
+namespace testsupport {
+
+// MESSAGE fields of the service's journal entries (identifier "Zephra")
+// that contain the marker, oldest first.
+std::vector<std::string> journalMessagesContaining(const std::string& marker);
+
+}  // namespace testsupport

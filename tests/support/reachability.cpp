@@ -1,16 +1,15 @@
 #include "support/reachability.h"
 
-#include <sys/socket.h>
-
 #include "logmgr/socket.h"
+#include "net/socket_handle.h"
+#include "platform/socket_api.h"
 
 namespace testsupport {
 
 bool reachable(const std::string& address, int port) {
     nsSocket::Socket client(address, port);
     if (!client.isOpen()) return false;
-    linger reset{1, 0};
-    setsockopt(static_cast<int>(client.socket), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    logmgr::platform::setAbortiveClose(logmgr::net::toPlatformSocket(client.socket));
     client.close();
     return true;
 }

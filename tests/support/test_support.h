@@ -9,7 +9,9 @@
 
 namespace testsupport {
 
-// A fresh directory under /tmp, removed with its content on destruction.
+// A fresh directory in the system's directory for temporary files, removed
+// with its content on destruction. Its path uses '/' as the separator, which
+// every supported system accepts.
 class TempDir {
 public:
     TempDir();
@@ -18,18 +20,35 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
+    // The path of a file in it, joined as the library joins paths.
+    std::string file(const std::string& name) const;
 
 private:
     std::string dir;
 };
 
-// Whole file content; empty when the file cannot be read.
+// Whole file content, byte for byte; empty when the file cannot be read.
+std::string readBytes(const std::string& path);
+// Whole file content with this system's line end ("\r\n" on Windows) read
+// as "\n", as a text-mode reader sees it.
 std::string readFile(const std::string& path);
-// Lines without their newline characters.
+// Lines without their line ends.
 std::vector<std::string> readLines(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
+
+// Whether files in the temporary directory keep a creation time the library
+// sets.
+// Wine keeps none (it reports the last write time instead); the library
+// then keeps the time in memory.
+bool creationTimesKept();
+
+// The process environment, for this process and the children it starts.
+void setEnvironment(const std::string& name, const std::string& value);
+void unsetEnvironment(const std::string& name);
+int processId();
+// Local time is UTC in this process from now on.
+void useUtcTime();
 
 // Polls the condition until it holds or the deadline passes; returns whether
 // it held. Never a fixed sleep: it returns as soon as the condition is true.
@@ -41,13 +60,5 @@ std::string messageOf(const std::string& line);
 
 // Number of lines of the file that contain the text.
 int countLinesContaining(const std::string& path, const std::string& text);
-
-}  // namespace testsupport
-
-namespace testsupport {
-
-// MESSAGE fields of the service's journal entries (identifier "Zephra")
-// that contain the marker, oldest first.
-std::vector<std::string> journalMessagesContaining(const std::string& marker);
 
 }  // namespace testsupport

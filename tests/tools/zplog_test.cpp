@@ -11,6 +11,7 @@
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
 #include "service_daemon.h"
+#include "support/journal_reader.h"
 #include "support/test_support.h"
 #include "tool_process.h"
 

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace logmgr {
@@ -26,6 +27,11 @@ timespec calendarDeadlineAfterMicros(long micros) {
     ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
     ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
     return ts;
+}
+
+void setLocalTimeZone(const std::string& zone) {
+    ::setenv("TZ", zone.c_str(), 1);
+    ::tzset();
 }
 
 void sleepMillis(int millis) {

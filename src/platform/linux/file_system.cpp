@@ -13,6 +13,7 @@
 namespace logmgr {
 namespace platform {
 
+const char kLineEnd[] = "\n";
 const char kPathSeparator[] = "/";
 
 std::string joinPath(const std::string& directory, const std::string& name) {

@@ -115,6 +115,8 @@ int lastError() { return errno; }
 
 bool isWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+bool isConnectionRefused(int error) { return error == ECONNREFUSED; }
+
 int pendingError(SocketHandle fd) {
     int error = 0;
     socklen_t length = sizeof error;
@@ -222,6 +224,19 @@ bool setListenerAddressReuse(SocketHandle fd) { return setIntOption(fd, SOL_SOCK
 bool setNonBlocking(SocketHandle fd) {
     int flags = fcntl(fd, F_GETFL);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool setSendBufferSize(SocketHandle fd, int bytes) {
+    return setIntOption(fd, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+bool setReceiveBufferSize(SocketHandle fd, int bytes) {
+    return setIntOption(fd, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+bool setAbortiveClose(SocketHandle fd) {
+    linger reset{1, 0};
+    return setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset) == 0;
 }
 
 bool setReceiveTimeout(SocketHandle fd, int millis) {

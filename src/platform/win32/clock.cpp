@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace logmgr {
@@ -35,6 +36,11 @@ timespec calendarDeadlineAfterMicros(long micros) {
     ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
     ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
     return ts;
+}
+
+void setLocalTimeZone(const std::string& zone) {
+    _putenv_s("TZ", zone.c_str());
+    _tzset();
 }
 
 void sleepMillis(int millis) {

@@ -1,5 +1,7 @@
 #include "platform/environment.h"
 
+#include <process.h>
+
 #include <cstdlib>
 
 namespace logmgr {
@@ -11,6 +13,11 @@ namespace platform {
 bool setEnvironmentVariable(const std::string& name, const std::string& value) {
     return _putenv_s(name.c_str(), value.c_str()) == 0;
 }
+
+// An empty value removes the variable.
+bool unsetEnvironmentVariable(const std::string& name) { return _putenv_s(name.c_str(), "") == 0; }
+
+int currentProcessId() { return _getpid(); }
 
 }  // namespace platform
 }  // namespace logmgr

@@ -10,6 +10,7 @@
 namespace logmgr {
 namespace platform {
 
+const char kLineEnd[] = "\r\n";
 const char kPathSeparator[] = "\\";
 
 namespace {
@@ -120,9 +121,16 @@ bool AppendFile::shrink(std::size_t bytes) {
            SetEndOfFile(heldHandle(handle));
 }
 
+// A file removed while held stays under its name until the last handle is
+// closed ("delete pending"), so that state counts as removed.
 bool AppendFile::isAt(const std::string& path) const {
     BY_HANDLE_FILE_INFORMATION held;
     if (handle < 0 || !identityOf(heldHandle(handle), held)) return false;
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(heldHandle(handle), FileStandardInfo, &standard,
+                                     sizeof standard) &&
+        standard.DeletePending)
+        return false;
     HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (named == INVALID_HANDLE_VALUE) return false;

@@ -7,9 +7,11 @@ namespace platform {
 
 namespace {
 
-unsigned readinessOf(short revents) {
+// A peer's orderly close comes as a hang-up alone; it also makes a watched
+// socket readable, as elsewhere, so that its reader sees the end of stream.
+unsigned readinessOf(short revents, bool wantRead) {
     unsigned ready = 0;
-    if (revents & POLLRDNORM) ready |= POLL_READABLE;
+    if ((revents & POLLRDNORM) || (wantRead && (revents & POLLHUP))) ready |= POLL_READABLE;
     if (revents & POLLWRNORM) ready |= POLL_WRITABLE;
     if (revents & POLLERR) ready |= POLL_ERROR;
     if (revents & POLLHUP) ready |= POLL_HANGUP;
@@ -42,7 +44,10 @@ int pollEntries(std::vector<PollEntry>& entries, int timeoutMillis) {
     }
     int n = WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), timeoutMillis);
     if (n < 0) return WSAGetLastError() == WSAEINTR ? 0 : -1;
-    for (std::size_t k = 0; k < fds.size(); ++k) entries[origin[k]].ready = readinessOf(fds[k].revents);
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        PollEntry& entry = entries[origin[k]];
+        entry.ready = readinessOf(fds[k].revents, entry.wantRead);
+    }
     return n;
 }
 

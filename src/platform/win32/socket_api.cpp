@@ -139,6 +139,8 @@ int lastError() { return WSAGetLastError(); }
 
 bool isWouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 
+bool isConnectionRefused(int error) { return error == WSAECONNREFUSED; }
+
 int pendingError(SocketHandle socket) {
     int error = 0;
     int length = sizeof error;
@@ -259,6 +261,20 @@ bool setListenerAddressReuse(SocketHandle socket) {
 }
 
 bool setNonBlocking(SocketHandle socket) { return setBlocking(socket, false); }
+
+bool setSendBufferSize(SocketHandle socket, int bytes) {
+    return setIntOption(socket, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+bool setReceiveBufferSize(SocketHandle socket, int bytes) {
+    return setIntOption(socket, SOL_SOCKET, SO_RCVBUF, bytes);
+}
+
+bool setAbortiveClose(SocketHandle socket) {
+    linger reset{1, 0};
+    return setsockopt(native(socket), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
+                      sizeof reset) == 0;
+}
 
 bool setReceiveTimeout(SocketHandle socket, int millis) {
     DWORD limit = millis > 0 ? static_cast<DWORD>(millis) : 1;

@@ -44,7 +44,7 @@ namespace {
 // else's journal.
 class PrivateJournald {
 public:
-    PrivateJournald() : space("logmgrtest" + std::to_string(::getpid())) {}
+    PrivateJournald() : space("logmgrtest" + std::to_string(testsupport::processId())) {}
     ~PrivateJournald() {
         stop();
         std::system(("rm -rf /run/systemd/journal." + space + " " + storage()).c_str());

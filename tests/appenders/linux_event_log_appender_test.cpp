@@ -130,8 +130,7 @@ private:
 class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
+        testsupport::useUtcTime();
         logmgr::platform::restoreDefaultEventLogSocketPaths();
     }
     void TearDown() override { logmgr::platform::restoreDefaultEventLogSocketPaths(); }
@@ -286,7 +285,7 @@ TEST_F(EventLogTest, SyslogDatagramFormat) {
         std::string::size_type bodyAt = datagram.find("]: ");
         ASSERT_NE(bodyAt, std::string::npos) << datagram;
         std::string pri = std::string("<") + c.pri + ">";
-        std::string tag = " Zephra[" + std::to_string(::getpid()) + "]: ";
+        std::string tag = " Zephra[" + std::to_string(testsupport::processId()) + "]: ";
         ASSERT_EQ(datagram.compare(0, pri.size(), pri), 0) << datagram;
         EXPECT_TRUE(isSyslogTimestamp(datagram.substr(pri.size(), 15))) << datagram;
         EXPECT_EQ(datagram.substr(pri.size() + 15, bodyAt + 3 - pri.size() - 15), tag);
@@ -298,7 +297,7 @@ TEST_F(EventLogTest, SyslogDatagramFormat) {
     CEventLogAppender unnamed;
     logmgr::platform::setEventLogSocketPaths(dir.file("no-journal"), syslogPath());
     ASSERT_TRUE(unnamed.writeLog(nsCLog::SEVERITY_INFO, "x"));
-    EXPECT_NE(syslog.receive().find(" test_appenders[" + std::to_string(::getpid()) + "]: "),
+    EXPECT_NE(syslog.receive().find(" test_appenders[" + std::to_string(testsupport::processId()) + "]: "),
               std::string::npos);
 }
 

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The Windows leg: cross-builds LogMGR.dll, the tools and the tests with
+# mingw-w64 and runs them under wine. In order: a check that the runner
+# really runs 32-bit programs and reports their failures; the i686 build,
+# its export table and its whole suite under CTest; the Event Log records of
+# a logmgrd.exe run, read from wine's trace; the x86_64 build, its export
+# table and its suite. Prints "windows: N passed, M failed" last.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+scripts/install-deps.sh --windows
+
+# One wine prefix and one persistent wineserver for the whole leg: without
+# it every program pays wine's start-up, and wine's helper processes hold
+# CTest's output pipes open.
+export WINEPREFIX="${LOGMGR_WINEPREFIX:-/tmp/logmgr-wine-$(id -u)}"
+export WINEDEBUG=-all
+wine wineboot </dev/null >/dev/null 2>&1 || true
+wineserver -w
+wineserver -p
+wine wineboot </dev/null >/dev/null 2>&1
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+passed=0
+failed=0
+pass() { echo "windows: ok: $1"; passed=$((passed + 1)); }
+fail() { echo "windows: FAILED: $1"; failed=$((failed + 1)); }
+
+# 1. The runner: a program that exits 3 must be seen to run and to fail.
+runner_check() { # runner_check TRIPLE
+  local exe="$root/build-win-runner-$1.exe" out status
+  "$1-g++-posix" -static -O1 -o "$exe" scripts/windows/runner_check.cpp
+  for want in 0 3; do
+    status=0
+    out=$(cmake/wine-run.sh "$exe" "$want" 2>&1) || status=$?
+    if [ "$status" != "$want" ] || ! grep -q "runner-check ran with .* exiting $want" <<<"$out"; then
+      fail "runner check ($1): asked for status $want, got $status and output '$out'"
+      return 1
+    fi
+  done
+  pass "runner check ($1): programs run, and a failing one fails"
+}
+
+build() { # build TRIPLE DIR
+  cmake -S "$root" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$1.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >"$2.configure.log" 2>&1 &&
+    cmake --build "$2" -j"$jobs" >"$2.build.log" 2>&1
+}
+
+check_exports() { # check_exports TRIPLE DIR
+  if scripts/check-exports.py "$2/bin/LogMGR.dll" include/logmgr "$1-objdump"; then
+    pass "$1: LogMGR.dll exports exactly the marked API"
+  else
+    fail "$1: export table"
+  fi
+  local dlls
+  dlls=$("$1-objdump" -p "$2/bin/LogMGR.dll" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
+  if grep -qviE '^(KERNEL32|msvcrt|WS2_32|ADVAPI32)\.dll$' <<<"$(tr ' ' '\n' <<<"$dlls" | sed '/^$/d')"; then
+    fail "$1: LogMGR.dll needs more than system DLLs: $dlls"
+  else
+    pass "$1: LogMGR.dll needs only $dlls"
+  fi
+}
+
+run_suite() { # run_suite TRIPLE DIR
+  local log="$2.ctest.log" rc=0 total fails
+  (cd "$2" && ctest --output-on-failure -j"$jobs") >"$log" 2>&1 || rc=1
+  grep -E "tests passed|Failed|\*\*\*" "$log" | tail -20 || true
+  total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -1)
+  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  if [ "$rc" = 0 ] && [ "${total:-0}" -gt 0 ]; then
+    pass "$1: $total CTest tests under wine"
+  else
+    tail -60 "$log"
+    fail "$1: ${fails:-?} of ${total:-?} CTest tests under wine"
+  fi
+}
+
+# The records of a logmgrd.exe run in command mode: its child sends one
+# record per severity to the event log with zplog.exe.
+eventlog_check() { # eventlog_check DIR
+  local bin="$1/bin" base marker trace status=0
+  base=$(mktemp -d)
+  marker="evt-$$-$(date +%s)"
+  trace="$1.eventlog.trace"
+  local sends=""
+  for level in FATAL ERROR WARN INFO DEBUG; do
+    local word
+    word=$(tr 'A-Z' 'a-z' <<<"$level")
+    sends+="zplog.exe -l $level -t ZPLOG_SYSLOG $marker $word record & "
+  done
+  sends+="exit 0"
+  (cd "$bin" && WINEDEBUG=-all,fixme+advapi,+eventlog wine logmgrd.exe \
+      --base-dir "Z:$base" syslogThreshold=DEBUG -- cmd /d /c "$sends") \
+    >"$trace.out" 2>"$trace" || status=$?
+  if [ "$status" = 0 ] && scripts/windows/eventlog_check.py "$trace" "$marker"; then
+    pass "event log: five records with their type, category, event id 4096 and text"
+  else
+    tail -20 "$trace.out" "$trace"
+    fail "event log records (logmgrd.exe exited $status)"
+  fi
+  rm -rf "$base"
+}
+
+echo "=== windows: runner check"
+runner_check i686-w64-mingw32 || true
+
+for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
+  dir="$root/build-$triple"
+  echo "=== windows: $triple build"
+  if ! build "$triple" "$dir"; then
+    tail -40 "$dir.configure.log" "$dir.build.log"
+    fail "$triple: build"
+    continue
+  fi
+  pass "$triple: DLL, tools and tests built"
+  check_exports "$triple" "$dir"
+  echo "=== windows: $triple suite under wine"
+  run_suite "$triple" "$dir"
+  if [ "$triple" = i686-w64-mingw32 ]; then
+    echo "=== windows: event log records"
+    eventlog_check "$dir"
+  fi
+done
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" = 0 ]

@@ -1,0 +1,148 @@
+// Behaviour of the Windows back-end that other systems have no counterpart
+// for: the Event Log call, the exclusive listener port, creation times that
+// the file system may not keep, and share modes while another handle holds
+// the live file.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "logmgr/event_log_appender.h"
+#include "logmgr/file_log_appender.h"
+#include "logmgr/log_mgr.h"
+#include "platform/event_log.h"
+#include "platform/file_system.h"
+#include "platform/socket_api.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace platform = logmgr::platform;
+using testsupport::TempDir;
+
+// Every event type is accepted, and a text longer than one event may hold
+// is cut rather than passed on (wine's 32-bit ReportEventA crashed on one
+// of 40,000 characters).
+TEST(Win32Only, EventLogTakesEveryTypeAndCutsTooLongTexts) {
+    std::shared_ptr<platform::EventLogSink> sink = platform::EventLogSink::open("Zephra");
+    ASSERT_NE(sink, nullptr);
+    for (unsigned short type : {CEventLogAppender::EVENTLOG_ERROR_TYPE,
+                                CEventLogAppender::EVENTLOG_WARNING_TYPE,
+                                CEventLogAppender::EVENTLOG_INFORMATION_TYPE}) {
+        EXPECT_TRUE(sink->report(type, 4, 4096, "win32 event type " + std::to_string(type)));
+    }
+    EXPECT_TRUE(sink->report(CEventLogAppender::EVENTLOG_INFORMATION_TYPE, 4, 4096,
+                             std::string(40000, 'x')));
+}
+
+int exclusiveAddressUse(SOCKET socket) {
+    int value = -1;
+    int length = sizeof value;
+    if (getsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&value),
+                   &length) != 0)
+        return -1;
+    return value;
+}
+
+// The listener claims its port exclusively and never sets SO_REUSEADDR:
+// on Windows that option would let it bind a port another service listens
+// on, and let another socket take over its own.
+TEST(Win32Only, ListenerPortIsExclusive) {
+    platform::SocketHandle listener = platform::createTcpSocket();
+    ASSERT_NE(listener, platform::kNoSocket);
+    ASSERT_TRUE(platform::setListenerAddressReuse(listener));
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(platform::parseIPv4Address("127.0.0.1", loopback));
+    ASSERT_TRUE(platform::bindToAddress(listener, loopback, 0));
+    ASSERT_TRUE(platform::listenOn(listener, 4));
+    const SOCKET native = static_cast<SOCKET>(listener);
+    EXPECT_EQ(exclusiveAddressUse(native), 1);
+    BOOL reuse = TRUE;
+    int length = sizeof reuse;
+    ASSERT_EQ(getsockopt(native, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<char*>(&reuse), &length),
+              0);
+    EXPECT_FALSE(reuse);
+
+    // A second socket asking to share the port is refused.
+    platform::SocketHandle intruder = platform::createTcpSocket();
+    ASSERT_NE(intruder, platform::kNoSocket);
+    BOOL share = TRUE;
+    setsockopt(static_cast<SOCKET>(intruder), SOL_SOCKET, SO_REUSEADDR,
+               reinterpret_cast<const char*>(&share), sizeof share);
+    EXPECT_FALSE(platform::bindToAddress(intruder, loopback,
+                                         static_cast<unsigned short>(platform::localPort(listener))));
+    platform::closeSocketHandle(intruder);
+    platform::closeSocketHandle(listener);
+}
+
+// A creation time is either kept exactly, also for a file created under the
+// name of one just removed (NTFS would hand it the old file's time), or
+// reported as not kept, so that the caller keeps it.
+TEST(Win32Only, CreationTimeIsKeptExactlyOrReportedAsNotKept) {
+    TempDir here;
+    const std::string path = here.file("live.log");
+    ASSERT_TRUE(platform::createEmptyFile(path));
+    const bool kept = platform::writeCreationTime(path, 1700000000);
+    ASSERT_TRUE(platform::removeFile(path));
+    ASSERT_TRUE(platform::createEmptyFile(path));
+    EXPECT_EQ(platform::writeCreationTime(path, 1800000000), kept);
+    long long read = 0;
+    ASSERT_TRUE(platform::readCreationTime(path, read));
+    if (kept) {
+        EXPECT_EQ(read, 1800000000);
+    } else {
+        EXPECT_NE(read, 1800000000) << "a time the file system reports was called not kept";
+    }
+}
+
+long long fixedNow = 1772851845;
+long long fixedClock() { return fixedNow; }
+
+// Where files keep no creation time the appender says so once, keeps the
+// time itself, and still rolls over exactly a day and a second later.
+TEST(Win32Only, CreationTimeKeptInMemoryWhereTheFileSystemKeepsNone) {
+    if (testsupport::creationTimesKept()) GTEST_SKIP() << "this file system keeps creation times";
+    TempDir diag;
+    TempDir here;
+    LogMgr manager(LogMgr::DiagnosticsOnly{}, true, diag.path());
+    fixedNow = 1772851845;
+    FileLogAppender appender("Win", here.path(), "app.log", 2, "%m", fixedClock);
+    ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "first"));
+    fixedNow += 86400;
+    ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "same period"));
+    fixedNow += 1;
+    ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "next period"));
+    EXPECT_EQ(testsupport::readLines(here.file("app.log")), std::vector<std::string>{"next period"});
+    EXPECT_EQ(testsupport::readLines(here.file("app.log.1")),
+              (std::vector<std::string>{"first", "same period"}));
+    EXPECT_EQ(testsupport::countLinesContaining(diag.file("ZPLogMgrDebug.log"),
+                                                "does not keep the creation time"),
+              1);
+}
+
+// While the appender holds its live file, a viewer can read it and a log
+// rotator can move it away: the file is shared for reading, writing and
+// deletion. Lines end in CR LF, as in any Windows text file.
+TEST(Win32Only, LiveFileIsSharedWithReadersAndRotators) {
+    TempDir here;
+    LogMgr manager(LogMgr::DiagnosticsOnly{}, false, here.path());
+    fixedNow = 1772851845;
+    FileLogAppender appender("Win", here.path(), "app.log", 2, "%m", fixedClock);
+    ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "seen by a reader"));
+    {
+        std::ifstream viewer(here.file("app.log"), std::ios::binary);
+        ASSERT_TRUE(viewer.is_open());
+        std::string content((std::istreambuf_iterator<char>(viewer)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, "seen by a reader\r\n");
+        ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "written while read"));
+    }
+    ASSERT_TRUE(platform::renameFile(here.file("app.log"), here.file("rotated.log")))
+        << "error " << GetLastError();
+    EXPECT_EQ(testsupport::readBytes(here.file("rotated.log")),
+              "seen by a reader\r\nwritten while read\r\n");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "logmgr/vocabulary.h"
+#include "platform/tools/paths.h"
 
 namespace logmgrd {
 
@@ -80,12 +81,13 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
 
 std::string effectiveLogDir(const ConfigMap& config, const std::string& baseDir) {
     std::string dir = givenValue(config, "logDir");
-    return dir.empty() ? baseDir + "/log" : dir;
+    return dir.empty() ? logmgr::platform::tools::joinPath(baseDir, "log") : dir;
 }
 
 std::string effectiveLogFilePath(const ConfigMap& config, const std::string& baseDir) {
     std::string file = givenValue(config, "logFile");
-    return effectiveLogDir(config, baseDir) + "/" + (file.empty() ? "Zephra.log" : file);
+    return logmgr::platform::tools::joinPath(effectiveLogDir(config, baseDir),
+                                            file.empty() ? "Zephra.log" : file);
 }
 
 bool diagnosticLogEnabled(const ConfigMap& config) {

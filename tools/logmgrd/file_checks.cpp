@@ -1,49 +1,31 @@
 #include "file_checks.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
+#include <algorithm>
 
 namespace logmgrd {
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char buffer[PATH_MAX];
-    if (!::getcwd(buffer, sizeof buffer)) return path;
-    std::string cwd(buffer);
-    if (path.empty() || path == ".") return cwd;
-    return (cwd == "/" ? std::string() : cwd) + "/" + path;
+namespace {
+
+using logmgr::platform::tools::isPathSeparator;
+using logmgr::platform::tools::rootLength;
+
+std::string::size_type lastSeparator(const std::string& path) {
+    for (std::string::size_type i = path.size(); i > 0; --i)
+        if (isPathSeparator(path[i - 1])) return i - 1;
+    return std::string::npos;
 }
 
-bool pathExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool isDirectory(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool isWritableDirectory(const std::string& path) {
-    return isDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-bool isWritableFile(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), W_OK) == 0;
-}
+}  // namespace
 
 std::string parentOf(const std::string& path) {
+    std::string::size_type root = rootLength(path);
     std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-    std::string::size_type slash = trimmed.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : trimmed.substr(0, slash);
+    while (trimmed.size() > std::max<std::string::size_type>(root, 1) &&
+           isPathSeparator(trimmed.back()))
+        trimmed.pop_back();
+    std::string::size_type slash = lastSeparator(trimmed);
+    if (slash == std::string::npos) return root > 0 ? trimmed.substr(0, root) : ".";
+    return slash < root ? trimmed.substr(0, root) : trimmed.substr(0, slash);
 }
 
 bool makeDirectories(const std::string& path, std::string& error) {
@@ -54,9 +36,9 @@ bool makeDirectories(const std::string& path, std::string& error) {
     }
     std::string parent = parentOf(path);
     if (parent != path && !makeDirectories(parent, error)) return false;
-    // Another process may have made it meanwhile.
-    if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(path))) return true;
-    error = "cannot create " + path + ": " + std::strerror(errno);
+    std::string reason;
+    if (logmgr::platform::tools::makeDirectory(path, reason)) return true;
+    error = "cannot create " + path + ": " + reason;
     return false;
 }
 

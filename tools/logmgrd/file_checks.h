@@ -3,19 +3,18 @@
 
 #include <string>
 
+#include "platform/tools/paths.h"
+
 namespace logmgrd {
 
-// The path made absolute against the current directory; unchanged when it
-// already is, or when the current directory cannot be read.
-std::string absolutePath(const std::string& path);
+using logmgr::platform::tools::absolutePath;
+using logmgr::platform::tools::isDirectory;
+using logmgr::platform::tools::isWritableDirectory;
+using logmgr::platform::tools::isWritableFile;
+using logmgr::platform::tools::joinPath;
+using logmgr::platform::tools::pathExists;
 
-bool pathExists(const std::string& path);
-bool isDirectory(const std::string& path);
-// True when this process may create files in the directory.
-bool isWritableDirectory(const std::string& path);
-// True for a regular file this process may write to.
-bool isWritableFile(const std::string& path);
-// The directory part of a path ("." when it has none).
+// The directory part of a path ("." when it has none; a root is its own).
 std::string parentOf(const std::string& path);
 
 // Creates the directory with every missing parent, as mkdir -p does. False,

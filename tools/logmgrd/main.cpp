@@ -10,7 +10,8 @@
 #include "logmgr/socket_primitives.h"
 #include "options.h"
 #include "run_modes.h"
-#include "signals.h"
+#include "platform/tools/broken_pipe.h"
+#include "platform/tools/stop_requests.h"
 #include "startup_diagnosis.h"
 
 using namespace logmgrd;
@@ -51,9 +52,11 @@ void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMo
     std::fprintf(stderr, "logmgrd: log file %s\n",
                  absolutePath(effectiveLogFilePath(config, baseDir)).c_str());
     if (diagnosticLogEnabled(config))
-        std::fprintf(stderr, "logmgrd: diagnostic log %s/ZPLogMgrDebug.log\n",
-                     absolutePath(effectiveLogDir(config, baseDir)).c_str());
-    if (daemonMode) std::fprintf(stderr, "logmgrd: stop with Ctrl-C or SIGTERM\n");
+        std::fprintf(stderr, "logmgrd: diagnostic log %s\n",
+                     joinPath(absolutePath(effectiveLogDir(config, baseDir)), "ZPLogMgrDebug.log")
+                         .c_str());
+    if (daemonMode)
+        std::fprintf(stderr, "logmgrd: stop with %s\n", logmgr::platform::tools::kHowToStop);
     std::fflush(stderr);
 }
 
@@ -95,20 +98,22 @@ int main(int argc, char** argv) {
     }
 
     // Before any service thread exists, so that they all inherit the mask.
-    ignoreBrokenPipe();
-    blockServiceSignals();
+    logmgr::platform::tools::ignoreBrokenPipe();
+    logmgr::platform::tools::prepareForRequests();
     if (!startService(options.config, baseDir)) return EXIT_FAILURE;
     bool daemonMode = options.command.empty();
     announce(options.config, baseDir, daemonMode);
 
     int status = 0;
     if (daemonMode)
-        runUntilStopSignal();
+        runUntilStopRequest();
     else
         status = runCommand(options.command);
     LogMgrFini();
     // Counted up to the last record written by the final drain.
     printStatistics();
     if (daemonMode) std::fprintf(stderr, "logmgrd: log service stopped\n");
+    std::fflush(stderr);
+    logmgr::platform::tools::shutdownFinished();
     return status;
 }

@@ -2,22 +2,34 @@
 
 #include <cstdio>
 
-#include "child_process.h"
 #include "logmgr/statistics.h"
-#include "signals.h"
+#include "platform/tools/child_process.h"
+#include "platform/tools/stop_requests.h"
 
 namespace logmgrd {
+
+using logmgr::platform::tools::ChildProcess;
+using logmgr::platform::tools::Request;
+using logmgr::platform::tools::RequestKind;
+using logmgr::platform::tools::waitForRequest;
+
+namespace {
+
+// The status when the system ends logmgrd before the child has ended.
+const int STATUS_CHILD_CUT_SHORT = 1;
+
+}  // namespace
 
 void printStatistics() {
     std::fprintf(stderr, "logmgrd: statistics: %s\n", LogMgrFormatStats(LogMgrGetStats()).c_str());
     std::fflush(stderr);
 }
 
-void runUntilStopSignal() {
+void runUntilStopRequest() {
     for (;;) {
-        SignalEvent event = waitForSignal();
-        if (isStopSignal(event.signal)) return;
-        if (isStatisticsSignal(event.signal)) printStatistics();
+        Request request = waitForRequest(nullptr);
+        if (request.kind == RequestKind::Stop) return;
+        if (request.kind == RequestKind::Statistics) printStatistics();
     }
 }
 
@@ -30,11 +42,13 @@ int runCommand(const std::vector<std::string>& command) {
     }
     int status = 0;
     for (;;) {
-        SignalEvent event = waitForSignal();
-        if (isChildSignal(event.signal) && child.reap(status)) return status;
-        if (isStatisticsSignal(event.signal)) printStatistics();
-        // A terminal's Ctrl-C already reached the child with our process group.
-        if (isStopSignal(event.signal) && event.sentByProcess) child.forward(event.signal);
+        Request request = waitForRequest(&child);
+        if (request.kind == RequestKind::ChildEnded && child.reap(status)) return status;
+        if (request.kind == RequestKind::Statistics) printStatistics();
+        if (request.kind != RequestKind::Stop) continue;
+        if (!request.reachedChild) child.forwardStop(request);
+        // Shut the service down while there is time to write what is queued.
+        if (request.processEnding) return child.reap(status) ? status : STATUS_CHILD_CUT_SHORT;
     }
 }
 

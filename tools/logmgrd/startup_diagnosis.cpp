@@ -1,10 +1,9 @@
 #include "startup_diagnosis.h"
 
-#include <arpa/inet.h>
-
 #include "file_checks.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
+#include "platform/tools/ipv4_address.h"
 
 namespace logmgrd {
 
@@ -38,8 +37,7 @@ std::string portRange() {
 std::string listenAddressProblem(const ConfigMap& config) {
     auto found = config.find("listenAddress");
     if (found == config.end() || found->second.empty()) return std::string();
-    in_addr parsed;
-    if (inet_pton(AF_INET, found->second.c_str(), &parsed) == 1) return std::string();
+    if (logmgr::platform::tools::isIPv4Address(found->second)) return std::string();
     return "listen address '" + found->second +
            "' is not an IPv4 address (such as 127.0.0.1, or 0.0.0.0 for every interface)";
 }
@@ -56,8 +54,8 @@ std::string explainStartFailure(const ConfigMap& config, const std::string& base
     if (problem.empty() && pathExists(effectiveLogFilePath(config, baseDir)))
         problem = logFileProblem(config, baseDir);
     if (problem.empty())
-        problem = "start-up failed; run again with enableLogMgrDebug=true and read " + dir +
-                  "/ZPLogMgrDebug.log";
+        problem = "start-up failed; run again with enableLogMgrDebug=true and read " +
+                  joinPath(dir, "ZPLogMgrDebug.log");
     return problem;
 }
 

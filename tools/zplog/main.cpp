@@ -8,7 +8,7 @@
 
 #include "message_body.h"
 #include "options.h"
-#include "process_setup.h"
+#include "platform/tools/broken_pipe.h"
 #include "service_connection.h"
 
 using namespace zplog;
@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
         report(error);
         return EXIT_USAGE;
     }
-    ignoreBrokenPipe();
+    logmgr::platform::tools::ignoreBrokenPipe();
     return run(options, port);
 }

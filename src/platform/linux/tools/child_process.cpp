@@ -1,16 +1,19 @@
-#include "child_process.h"
+#include "platform/tools/child_process.h"
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 extern char** environ;
 
-namespace logmgrd {
+namespace logmgr {
+namespace platform {
+namespace tools {
 
 namespace {
 
@@ -27,6 +30,8 @@ void resetSignals(posix_spawnattr_t& attributes) {
 
 }  // namespace
 
+ChildProcess::~ChildProcess() = default;
+
 bool ChildProcess::start(const std::vector<std::string>& command, std::string& error) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -35,29 +40,36 @@ bool ChildProcess::start(const std::vector<std::string>& command, std::string& e
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     resetSignals(attributes);
-    startErrno = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    pid_t pid = -1;
+    int startErrno = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
-    if (startErrno == 0) return true;
-    pid = -1;
+    if (startErrno == 0) {
+        process = pid;
+        return true;
+    }
+    programMissing = startErrno == ENOENT;
     error = "cannot run '" + command[0] + "': " + std::strerror(startErrno);
     return false;
 }
 
 bool ChildProcess::reap(int& status) {
-    if (pid < 0) return false;
+    if (process < 0) return false;
+    pid_t pid = static_cast<pid_t>(process);
     int raw = 0;
     pid_t done;
     do {
         done = waitpid(pid, &raw, WNOHANG);
     } while (done < 0 && errno == EINTR);
     if (done != pid) return false;
-    pid = -1;
+    process = -1;
     status = WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : WEXITSTATUS(raw);
     return true;
 }
 
-void ChildProcess::forward(int signal) {
-    if (pid > 0) ::kill(pid, signal);
+void ChildProcess::forwardStop(const Request& request) {
+    if (process > 0) ::kill(static_cast<pid_t>(process), request.code);
 }
 
-}  // namespace logmgrd
+}  // namespace tools
+}  // namespace platform
+}  // namespace logmgr

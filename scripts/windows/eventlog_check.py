@@ -29,7 +29,10 @@ def records(trace):
             continue
         text = re.search(r"(?:err|warn|trace):eventlog:\S*\s+(.*)$", line)
         if text and current is not None:
-            found.append((current[0], current[1], current[2], text.group(1)))
+            body = text.group(1)
+            if body.startswith('L"') and body.endswith('"'):
+                body = body[2:-1]
+            found.append((current[0], current[1], current[2], body))
             current = None
     return found
 

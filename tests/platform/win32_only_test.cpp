@@ -2,12 +2,11 @@
 // for: the Event Log call, the exclusive listener port, creation times that
 // the file system may not keep, and share modes while another handle holds
 // the live file.
-#include <winsock2.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "logmgr/event_log_appender.h"
@@ -17,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/socket_api.h"
 #include "support/test_support.h"
+#include "win32_socket_options.h"
 
 namespace {
 
@@ -38,15 +38,6 @@ TEST(Win32Only, EventLogTakesEveryTypeAndCutsTooLongTexts) {
                              std::string(40000, 'x')));
 }
 
-int exclusiveAddressUse(SOCKET socket) {
-    int value = -1;
-    int length = sizeof value;
-    if (getsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&value),
-                   &length) != 0)
-        return -1;
-    return value;
-}
-
 // The listener claims its port exclusively and never sets SO_REUSEADDR:
 // on Windows that option would let it bind a port another service listens
 // on, and let another socket take over its own.
@@ -58,22 +49,14 @@ TEST(Win32Only, ListenerPortIsExclusive) {
     ASSERT_TRUE(platform::parseIPv4Address("127.0.0.1", loopback));
     ASSERT_TRUE(platform::bindToAddress(listener, loopback, 0));
     ASSERT_TRUE(platform::listenOn(listener, 4));
-    const SOCKET native = static_cast<SOCKET>(listener);
-    EXPECT_EQ(exclusiveAddressUse(native), 1);
-    BOOL reuse = TRUE;
-    int length = sizeof reuse;
-    ASSERT_EQ(getsockopt(native, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<char*>(&reuse), &length),
-              0);
-    EXPECT_FALSE(reuse);
+    EXPECT_EQ(platformtest::exclusiveAddressUse(listener), 1);
+    EXPECT_EQ(platformtest::reuseAddress(listener), 0);
 
     // A second socket asking to share the port is refused.
     platform::SocketHandle intruder = platform::createTcpSocket();
     ASSERT_NE(intruder, platform::kNoSocket);
-    BOOL share = TRUE;
-    setsockopt(static_cast<SOCKET>(intruder), SOL_SOCKET, SO_REUSEADDR,
-               reinterpret_cast<const char*>(&share), sizeof share);
-    EXPECT_FALSE(platform::bindToAddress(intruder, loopback,
-                                         static_cast<unsigned short>(platform::localPort(listener))));
+    EXPECT_FALSE(platformtest::bindSharingThePort(
+        intruder, loopback, static_cast<unsigned short>(platform::localPort(listener))));
     platform::closeSocketHandle(intruder);
     platform::closeSocketHandle(listener);
 }
@@ -140,7 +123,7 @@ TEST(Win32Only, LiveFileIsSharedWithReadersAndRotators) {
         ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "written while read"));
     }
     ASSERT_TRUE(platform::renameFile(here.file("app.log"), here.file("rotated.log")))
-        << "error " << GetLastError();
+        << "error " << platformtest::lastSystemError();
     EXPECT_EQ(testsupport::readBytes(here.file("rotated.log")),
               "seen by a reader\r\nwritten while read\r\n");
 }

@@ -54,8 +54,11 @@ std::string joinPath(const std::string& directory, const std::string& name) {
     return directory + kPathSeparator + name;
 }
 
-// The system resolves drive-relative forms ("C:x", "\x") too.
+// A path with a drive and its root, or a share, is kept as written; the
+// system resolves the rest, drive-relative forms ("C:x", "\x") included.
 std::string absolutePath(const std::string& path) {
+    std::size_t root = rootLength(path);
+    if ((hasDrive(path) && root == 3) || (root >= 2 && !hasDrive(path))) return path;
     std::string given = path.empty() ? "." : path;
     DWORD size = GetFullPathNameA(given.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;

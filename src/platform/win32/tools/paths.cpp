@@ -82,8 +82,8 @@ bool isDirectory(const std::string& path) {
 // list is what counts: create a file there, which goes again on close.
 bool isWritableDirectory(const std::string& path) {
     if (!isDirectory(path)) return false;
-    std::string probe = joinPath(path, "logmgrd-write-check-" +
-                                           std::to_string(GetCurrentProcessId()) + ".tmp");
+    std::string probe =
+        joinPath(path, "logmgrd-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -87,7 +87,7 @@ std::string effectiveLogDir(const ConfigMap& config, const std::string& baseDir)
 std::string effectiveLogFilePath(const ConfigMap& config, const std::string& baseDir) {
     std::string file = givenValue(config, "logFile");
     return logmgr::platform::tools::joinPath(effectiveLogDir(config, baseDir),
-                                            file.empty() ? "Zephra.log" : file);
+                                             file.empty() ? "Zephra.log" : file);
 }
 
 bool diagnosticLogEnabled(const ConfigMap& config) {

@@ -9,9 +9,9 @@
 #include "logmgr/api.h"
 #include "logmgr/socket_primitives.h"
 #include "options.h"
-#include "run_modes.h"
 #include "platform/tools/broken_pipe.h"
 #include "platform/tools/stop_requests.h"
+#include "run_modes.h"
 #include "startup_diagnosis.h"
 
 using namespace logmgrd;
@@ -52,9 +52,9 @@ void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMo
     std::fprintf(stderr, "logmgrd: log file %s\n",
                  absolutePath(effectiveLogFilePath(config, baseDir)).c_str());
     if (diagnosticLogEnabled(config))
-        std::fprintf(stderr, "logmgrd: diagnostic log %s\n",
-                     joinPath(absolutePath(effectiveLogDir(config, baseDir)), "ZPLogMgrDebug.log")
-                         .c_str());
+        std::fprintf(
+            stderr, "logmgrd: diagnostic log %s\n",
+            joinPath(absolutePath(effectiveLogDir(config, baseDir)), "ZPLogMgrDebug.log").c_str());
     if (daemonMode)
         std::fprintf(stderr, "logmgrd: stop with %s\n", logmgr::platform::tools::kHowToStop);
     std::fflush(stderr);

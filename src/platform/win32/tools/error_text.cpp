@@ -12,8 +12,8 @@ std::string errorText(unsigned long code) {
                                   nullptr, code, 0, buffer, sizeof buffer, nullptr);
     std::string text(buffer, length);
     // The system's text ends in a full stop and a line break; ours go inside a sentence.
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == '.' ||
-                             text.back() == ' '))
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == '.' || text.back() == ' '))
         text.pop_back();
     if (text.empty()) text = "error " + std::to_string(code);
     return text;

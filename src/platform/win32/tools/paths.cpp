@@ -54,8 +54,11 @@ std::string joinPath(const std::string& directory, const std::string& name) {
     return directory + kPathSeparator + name;
 }
 
-// The system resolves drive-relative forms ("C:x", "\x") too.
+// A path with a drive and its root, or a share, is kept as written; the
+// system resolves the rest, drive-relative forms ("C:x", "\x") included.
 std::string absolutePath(const std::string& path) {
+    std::size_t root = rootLength(path);
+    if ((hasDrive(path) && root == 3) || (root >= 2 && !hasDrive(path))) return path;
     std::string given = path.empty() ? "." : path;
     DWORD size = GetFullPathNameA(given.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;
@@ -79,8 +82,8 @@ bool isDirectory(const std::string& path) {
 // list is what counts: create a file there, which goes again on close.
 bool isWritableDirectory(const std::string& path) {
     if (!isDirectory(path)) return false;
-    std::string probe = joinPath(path, "logmgrd-write-check-" +
-                                           std::to_string(GetCurrentProcessId()) + ".tmp");
+    std::string probe =
+        joinPath(path, "logmgrd-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

@@ -24,14 +24,13 @@ const DWORD kShutdownAllowanceMs = 5000;
 // A child on the same console got the same event; this long it may take to end.
 const DWORD kChildEndingGraceMs = 1000;
 
-HANDLE stopRequested = nullptr;   // auto-reset: one wake-up per request
-HANDLE shutdownDone = nullptr;    // manual-reset: stays set
+HANDLE stopRequested = nullptr;  // auto-reset: one wake-up per request
+HANDLE shutdownDone = nullptr;   // manual-reset: stays set
 std::atomic<DWORD> lastEvent{CTRL_C_EVENT};
 std::atomic<bool> ending{false};
 
 bool endsProcess(DWORD event) {
-    return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-           event == CTRL_SHUTDOWN_EVENT;
+    return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
 BOOL WINAPI onConsoleEvent(DWORD event) {

@@ -2,7 +2,9 @@
 # Builds logmgr and runs every test: the suite under AddressSanitizer+UBSan,
 # again under ThreadSanitizer, then an install into a temporary prefix with an
 # outside consumer built against it (CMake package and pkg-config), and a
-# short run of the frame reader's fuzz target.
+# short run of the frame reader's fuzz target; last, the Windows leg: the
+# DLL, tools and tests cross-built with mingw-w64 and run under wine
+# (scripts/windows-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -53,6 +55,14 @@ if scripts/fuzz.sh >"$root/build-fuzz.log" 2>&1; then
 else
   tail -40 "$root/build-fuzz.log"; failed=$((failed + 1)); status=1
 fi
+
+echo "=== windows: cross-build with mingw-w64, suite under wine"
+windows_log="$root/build-windows.log"
+scripts/windows-test.sh 2>&1 | tee "$windows_log" || status=1
+windows_passed=$(sed -n 's/^windows: \([0-9]*\) passed, \([0-9]*\) failed$/\1/p' "$windows_log" | tail -1)
+windows_failed=$(sed -n 's/^windows: \([0-9]*\) passed, \([0-9]*\) failed$/\2/p' "$windows_log" | tail -1)
+passed=$((passed + ${windows_passed:-0}))
+failed=$((failed + ${windows_failed:-1}))
 
 echo "$passed passed, $failed failed"
 exit $status

@@ -104,6 +104,42 @@ eventlog_check() { # eventlog_check DIR
   rm -rf "$base"
 }
 
+# logmgrd.exe as a service: 2000 numbered records from zplog.exe, then
+# Ctrl-C (a Linux-side SIGINT reaches wine's console handler): it must exit
+# 0 with every record in the file, once and in order.
+daemon_stop_check() { # daemon_stop_check DIR
+  local base out port pid status=0 n
+  base=$(mktemp -d)
+  out="$1.daemon.out"
+  (cd "$1/bin" && exec wine logmgrd.exe --base-dir "Z:$base") >"$out" 2>&1 &
+  pid=$!
+  for n in $(seq 1 600); do
+    grep -q "running on ZPLOGPORT=" "$out" && break
+    sleep 0.1
+  done
+  port=$(sed -n 's/.*running on ZPLOGPORT=\([0-9]*\).*/\1/p' "$out")
+  if [ -z "$port" ]; then
+    kill -INT "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    cat "$out"
+    fail "logmgrd.exe did not start"
+    return
+  fi
+  seq 1 2000 | sed 's/^/record /' | (cd "$1/bin" && wine zplog.exe -p "$port") || status=$?
+  kill -INT "$pid"
+  wait "$pid" || status=$?
+  local expected found
+  expected=$(seq 1 2000 | sed 's/^/record /')
+  found=$(tr -d '\r' <"$base/log/Zephra.log" | sed -n 's/.* | \(record [0-9]*\)$/\1/p')
+  if [ "$status" = 0 ] && [ "$found" = "$expected" ]; then
+    pass "logmgrd.exe stopped by Ctrl-C wrote all 2000 records in order"
+  else
+    tail -5 "$out"
+    fail "logmgrd.exe daemon: status $status, $(grep -c . <<<"$found") of 2000 records"
+  fi
+  rm -rf "$base"
+}
+
 echo "=== windows: runner check"
 runner_check i686-w64-mingw32 || true
 
@@ -122,6 +158,8 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   if [ "$triple" = i686-w64-mingw32 ]; then
     echo "=== windows: event log records"
     eventlog_check "$dir"
+    echo "=== windows: logmgrd.exe stopped by Ctrl-C"
+    daemon_stop_check "$dir"
   fi
 done
 

@@ -1,18 +1,4 @@
-# Cross-builds logmgr for Windows with Debian's mingw-w64 (posix thread
-# model). Programs run under wine when cmake/wine-run.sh is found, so CTest
-# and gtest discovery work on the build machine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-builds logmgr for 64-bit Windows with Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(LOGMGR_MINGW_TRIPLE x86_64-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${LOGMGR_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${LOGMGR_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${LOGMGR_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${LOGMGR_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,5 +1,7 @@
 #include "logmgr/log_appender.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -26,23 +28,6 @@ struct RenderedSecond {
     std::string time;
 };
 
-const RenderedSecond& renderSecond(long long seconds) {
-    thread_local RenderedSecond cache;
-    if (cache.valid && cache.seconds == seconds) return cache;
-    std::tm local{};
-    logmgr::platform::toLocalTime(seconds, local);
-    char date[32];
-    char time[32];
-    std::snprintf(date, sizeof date, "%3s %02d %04d", nsCLog::monthAbbreviation(local.tm_mon),
-                  local.tm_mday, local.tm_year + 1900);
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-                  local.tm_sec);
-    cache.date = date;
-    cache.time = time;
-    cache.seconds = seconds;
-    cache.valid = true;
-    return cache;
-}
 
 std::string paddedSeverityName(nsCLog::eSeverity severity) {
     const char* name = nsCLog::severityName(severity);
@@ -95,8 +80,51 @@ bool hasSlotBytes(const std::string& pattern) {
     return false;
 }
 
+// Each thread's caches live on the heap behind a plain pointer and are freed
+// by a thread-specific key's destructor when the thread ends. A thread_local
+// object with a destructor of its own would be destroyed after its storage
+// is freed on mingw-w64 (emulated TLS), corrupting the heap at thread exit.
+struct ThreadCaches {
+    RenderedSecond second;
+    CompiledPattern layout;
+};
+
+void freeThreadCaches(void* caches) { delete static_cast<ThreadCaches*>(caches); }
+
+ThreadCaches& threadCaches() {
+    static pthread_key_t key = [] {
+        pthread_key_t created;
+        pthread_key_create(&created, freeThreadCaches);
+        return created;
+    }();
+    thread_local ThreadCaches* caches = nullptr;
+    if (caches == nullptr) {
+        caches = new ThreadCaches();
+        pthread_setspecific(key, caches);
+    }
+    return *caches;
+}
+
+const RenderedSecond& renderSecond(long long seconds) {
+    RenderedSecond& cache = threadCaches().second;
+    if (cache.valid && cache.seconds == seconds) return cache;
+    std::tm local{};
+    logmgr::platform::toLocalTime(seconds, local);
+    char date[32];
+    char time[32];
+    std::snprintf(date, sizeof date, "%3s %02d %04d", nsCLog::monthAbbreviation(local.tm_mon),
+                  local.tm_mday, local.tm_year + 1900);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+    cache.date = date;
+    cache.time = time;
+    cache.seconds = seconds;
+    cache.valid = true;
+    return cache;
+}
+
 const CompiledPattern& compiled(const std::string& pattern, const std::string& source) {
-    thread_local CompiledPattern cache;
+    CompiledPattern& cache = threadCaches().layout;
     if (cache.usable && cache.pattern == pattern && cache.source == source) return cache;
     cache.pattern = pattern;
     cache.source = source;

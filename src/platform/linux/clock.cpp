@@ -20,15 +20,6 @@ long long monotonicMillis() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-timespec calendarDeadlineAfterMicros(long micros) {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    long long nanos = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(micros) * 1000;
-    ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
-    ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
-    return ts;
-}
-
 void setLocalTimeZone(const std::string& zone) {
     ::setenv("TZ", zone.c_str(), 1);
     ::tzset();

@@ -28,16 +28,6 @@ long long monotonicMillis() {
     return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
 }
 
-// winpthreads measures condition-variable deadlines on this clock.
-timespec calendarDeadlineAfterMicros(long micros) {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    long long nanos = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(micros) * 1000;
-    ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
-    ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
-    return ts;
-}
-
 void setLocalTimeZone(const std::string& zone) {
     _putenv_s("TZ", zone.c_str());
     _tzset();

@@ -53,21 +53,6 @@ bool waitWritable(SocketHandle socket, int timeoutMillis) {
     return WSAPoll(&entry, 1, timeoutMillis) > 0;
 }
 
-// A connect to a local port that nobody listens on can meet itself when the
-// system picks that same port as the local one; the "connection" only
-// echoes what is sent.
-bool isConnectedToItself(SocketHandle socket) {
-    sockaddr_in local;
-    sockaddr_in peer;
-    int localLength = sizeof local;
-    int peerLength = sizeof peer;
-    if (getsockname(native(socket), reinterpret_cast<sockaddr*>(&local), &localLength) != 0)
-        return false;
-    if (getpeername(native(socket), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-        return false;
-    return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
-}
-
 // The loopback address in network byte order.
 std::uint32_t loopback() { return htonl(INADDR_LOOPBACK); }
 
@@ -84,6 +69,11 @@ bool arePeers(SocketHandle connecting, SocketHandle accepted) {
         return false;
     return local.sin_port == peer.sin_port && local.sin_addr.s_addr == peer.sin_addr.s_addr;
 }
+
+// A connect to a local port that nobody listens on can meet itself when the
+// system picks that same port as the local one; the "connection" only
+// echoes what is sent.
+bool isConnectedToItself(SocketHandle socket) { return arePeers(socket, socket); }
 
 }  // namespace
 

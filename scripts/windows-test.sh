@@ -106,12 +106,14 @@ eventlog_check() { # eventlog_check DIR
 
 # logmgrd.exe as a service: 2000 numbered records from zplog.exe, then
 # Ctrl-C (a Linux-side SIGINT reaches wine's console handler): it must exit
-# 0 with every record in the file, once and in order.
-daemon_stop_check() { # daemon_stop_check DIR
+# 0 with every record in the file, once and in order. The program is started
+# with wine's loader itself, so that the signal reaches its process (through
+# the wine wrapper a 64-bit program runs under a start.exe of its own).
+daemon_stop_check() { # daemon_stop_check DIR LOADER
   local base out port pid status=0 n
   base=$(mktemp -d)
   out="$1.daemon.out"
-  (cd "$1/bin" && exec wine logmgrd.exe --base-dir "Z:$base") >"$out" 2>&1 &
+  (cd "$1/bin" && exec "$2" logmgrd.exe --base-dir "Z:$base") >"$out" 2>&1 &
   pid=$!
   for n in $(seq 1 600); do
     grep -q "running on ZPLOGPORT=" "$out" && break
@@ -132,7 +134,7 @@ daemon_stop_check() { # daemon_stop_check DIR
   expected=$(seq 1 2000 | sed 's/^/record /')
   found=$(tr -d '\r' <"$base/log/Zephra.log" | sed -n 's/.* | \(record [0-9]*\)$/\1/p')
   if [ "$status" = 0 ] && [ "$found" = "$expected" ]; then
-    pass "logmgrd.exe stopped by Ctrl-C wrote all 2000 records in order"
+    pass "$(basename "$1"): logmgrd.exe stopped by Ctrl-C wrote all 2000 records in order"
   else
     tail -5 "$out"
     fail "logmgrd.exe daemon: status $status, $(grep -c . <<<"$found") of 2000 records"
@@ -158,9 +160,12 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   if [ "$triple" = i686-w64-mingw32 ]; then
     echo "=== windows: event log records"
     eventlog_check "$dir"
-    echo "=== windows: logmgrd.exe stopped by Ctrl-C"
-    daemon_stop_check "$dir"
+    loader=/usr/lib/wine/wine
+  else
+    loader=/usr/lib/wine/wine64
   fi
+  echo "=== windows: $triple logmgrd.exe stopped by Ctrl-C"
+  daemon_stop_check "$dir" "$loader"
 done
 
 echo "windows: $passed passed, $failed failed"

@@ -41,9 +41,24 @@ TEST(LogmgrdChild, CommandThatCannotRunGivesTheShellsStatus) {
     const std::string program = dir.file("no-such-program");
     ToolResult result = runLogmgrd(dir.path(), {"--", program});
     EXPECT_EQ(result.status, 127);
-    EXPECT_NE(result.err.find("cannot run '" + program + "'"), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("cannot run '" + program + "'"), std::string::npos) << result.err;
 }
+
+// The command's words reach it as they were given, however the system
+// passes them on (Windows hands a child one command line to split).
+TEST(LogmgrdChild, CommandWordsReachTheChildUnchanged) {
+    const std::vector<std::string> words = {"two  spaces", "say \"hi\"",  "",         "ends in\\",
+                                            "\\\"",        "back\\slash", "tab\there"};
+    std::vector<std::string> args = {"--", "zplog"};
+    args.insert(args.end(), words.begin(), words.end());
+    TempDir dir;
+    ToolResult result = runLogmgrd(dir.path(), args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string message;  // zplog's words are one message, joined by spaces
+    for (const std::string& word : words) message += (message.empty() ? "" : " ") + word;
+    EXPECT_EQ(messagesOf(logPath(dir.path(), "Zephra.log")), std::vector<std::string>{message});
+}
+
 TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {
     TempDir dir;
     writeFile(dir.file("bad.conf"), "logFile=a.log\nthis line has no equals sign\n");

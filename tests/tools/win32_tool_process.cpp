@@ -99,6 +99,7 @@ std::string toolsDirectory() {
     std::string program(path, length);
     return program.substr(0, program.find_last_of("\\/"));
 }
+
 std::string logmgrdPath() { return toolsDirectory() + "\\logmgrd.exe"; }
 std::string zplogPath() { return toolsDirectory() + "\\zplog.exe"; }
 
@@ -127,8 +128,12 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const std::string
     bool opened = startup.hStdInput != INVALID_HANDLE_VALUE &&
                   startup.hStdOutput != INVALID_HANDLE_VALUE &&
                   startup.hStdError != INVALID_HANDLE_VALUE;
-    if (opened && CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                 block.data(), nullptr, &startup, &info)) {
+    // The child shares this process's console, if any. A console of its own
+    // (CREATE_NO_WINDOW) comes with a host process that holds the inherited
+    // handles for a while after the child ends, so the output files could
+    // not be removed yet.
+    if (opened && CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                                 nullptr, &startup, &info)) {
         CloseHandle(info.hThread);
         process = reinterpret_cast<std::intptr_t>(info.hProcess);
     }

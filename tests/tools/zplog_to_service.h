@@ -31,7 +31,8 @@ protected:
 
     // zplog -p <service's port> with the arguments; standard input holds
     // the content (none when empty).
-    ToolResult zplog(std::vector<std::string> args, const std::string& stdinContent = std::string());
+    ToolResult zplog(std::vector<std::string> args,
+                     const std::string& stdinContent = std::string());
 
     testsupport::TempDir dir;
     ServiceDaemon service{dir.path()};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/file_system.h"
 #include "support/test_support.h"
 
 namespace toolstest {
@@ -30,18 +31,29 @@ ServiceDaemon::ServiceDaemon(const std::string& baseDir, const std::vector<std::
     if (!logFile.empty()) port = std::atoi(portText.c_str());
 }
 
-int ServiceDaemon::stop(int signal) {
-    int status = -1;
-    process->sendSignal(signal);
-    process->waitExit(status);
-    return status;
+ToolResult runLogmgrd(const std::string& baseDir, const std::vector<std::string>& args,
+                      const Environment& environment) {
+    std::vector<std::string> argv = {logmgrdPath(), "--base-dir", baseDir};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runTool(argv, baseDir, environment);
 }
 
-Environment withToolsOnPath() {
-    Environment environment;
-    const char* path = std::getenv("PATH");
-    environment.set["PATH"] = std::string(LOGMGR_BINARY_DIR "/tools:") + (path ? path : "/usr/bin:/bin");
-    return environment;
+std::string bannerPort(const std::string& banner) { return textAfter(banner, "ZPLOGPORT=", " "); }
+
+std::vector<std::string> messagesOf(const std::string& logFile) {
+    std::vector<std::string> messages;
+    for (const std::string& line : testsupport::readLines(logFile))
+        messages.push_back(testsupport::messageOf(line));
+    return messages;
+}
+
+std::string logPath(const std::string& baseDir, const std::string& name) {
+    return logmgr::platform::joinPath(logmgr::platform::joinPath(baseDir, "log"), name);
+}
+
+bool finalisedCleanly(const std::string& baseDir) {
+    std::vector<std::string> lines = testsupport::readLines(logPath(baseDir, "ZPLogMgrDebug.log"));
+    return !lines.empty() && lines.back() == "LogMgr:DEBUG Exit: ~LogMgr()";
 }
 
 }  // namespace toolstest

@@ -1,64 +1,26 @@
 // zplog run as a real process: usage errors, unreachable services, and
 // messages from the command line and standard input arriving intact.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
-#include "service_daemon.h"
-#include "support/journal_reader.h"
 #include "support/test_support.h"
 #include "tool_process.h"
+#include "zplog_to_service.h"
 
 using namespace toolstest;
-using testsupport::messageOf;
-using testsupport::readLines;
 using testsupport::TempDir;
-using testsupport::waitFor;
 
 namespace {
-
-Environment withoutPort() {
-    Environment environment;
-    environment.unset.push_back("ZPLOGPORT");
-    return environment;
-}
 
 // A candidate port number that nothing listens on.
 int unusedServicePort() {
     for (int port = LogMgr::LAST_PORT; port >= LogMgr::FIRST_PORT; --port)
         if (nsSocket::isPortOpen(port)) return port;
     return 0;
-}
-
-// The messages of the log lines that contain the marker, once `count` of
-// them are there (or what is there when the deadline passes).
-std::vector<std::string> messagesWith(const std::string& logFile, const std::string& marker,
-                                      std::size_t count) {
-    std::vector<std::string> found;
-    waitFor([&] {
-        found.clear();
-        for (const std::string& line : readLines(logFile))
-            if (line.find(marker) != std::string::npos) found.push_back(messageOf(line));
-        return found.size() >= count;
-    });
-    return found;
-}
-
-// The seven-character severity names of the lines that contain the marker.
-std::vector<std::string> severitiesWith(const std::string& logFile, const std::string& marker) {
-    std::vector<std::string> severities;
-    for (const std::string& line : readLines(logFile)) {
-        if (line.find(marker) == std::string::npos) continue;
-        std::string::size_type at = line.find(" | ", line.find(" | ") + 3);
-        severities.push_back(at == std::string::npos ? std::string() : line.substr(at + 3, 7));
-    }
-    return severities;
 }
 
 }  // namespace
@@ -113,26 +75,6 @@ TEST(ZplogUsage, UnreachableServiceExitsWithOne) {
     }
 }
 
-class ZplogToService : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(service.ready()) << service.banner(); }
-    void TearDown() override { EXPECT_EQ(service.stop(), 0); }
-
-    ToolResult zplog(std::vector<std::string> args, const std::string& stdinContent = std::string()) {
-        args.insert(args.begin(), {zplogPath(), "-p", std::to_string(service.port)});
-        std::string input;
-        if (!stdinContent.empty()) {
-            input = dir.file("stdin-" + std::to_string(++inputs));
-            testsupport::writeFile(input, stdinContent);
-        }
-        return runTool(args, dir.path(), withoutPort(), input);
-    }
-
-    TempDir dir;
-    ServiceDaemon service{dir.path()};
-    int inputs = 0;
-};
-
 TEST_F(ZplogToService, StreamsEveryStdinLineCompleteAndInOrder) {
     const int lineCount = 1000;
     std::vector<std::string> sent;
@@ -145,26 +87,6 @@ TEST_F(ZplogToService, StreamsEveryStdinLineCompleteAndInOrder) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(messagesWith(service.logFile, "streamed ", sent.size()), sent);
     EXPECT_EQ(severitiesWith(service.logFile, "streamed "), std::vector<std::string>(lineCount, "WARN   "));
-}
-
-TEST_F(ZplogToService, WordsAreOneMessageAndAliasesBecomeKeywords) {
-    // Entries of earlier runs stay in the journal: the marker is this run's.
-    const std::string journalText = "alias check journal " + dir.path();
-    ToolResult toFile = zplog({"-l", "Warning", "-t", "FILE", "alias", "check", "one"});
-    ToolResult toJournal = zplog({"--level=ZPLOG_ERROR", "-tsyslog", journalText});
-    ASSERT_EQ(toFile.status, 0) << toFile.err;
-    ASSERT_EQ(toJournal.status, 0) << toJournal.err;
-    ASSERT_EQ(messagesWith(service.logFile, "alias check one", 1),
-              std::vector<std::string>{"alias check one"});
-    EXPECT_EQ(severitiesWith(service.logFile, "alias check one"), std::vector<std::string>{"WARN   "});
-    std::vector<std::string> entries;
-    EXPECT_TRUE(waitFor([&] {
-        entries = testsupport::journalMessagesContaining(journalText);
-        return !entries.empty();
-    }));
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(messageOf(entries[0]), journalText);
-    EXPECT_EQ(severitiesWith(service.logFile, journalText).size(), 0u);
 }
 
 TEST_F(ZplogToService, RefusesWhatCannotArriveIntactAndSendsTheRest) {
@@ -181,44 +103,4 @@ TEST_F(ZplogToService, RefusesWhatCannotArriveIntactAndSendsTheRest) {
     // The largest body that fits one frame arrives whole.
     EXPECT_EQ(messagesWith(service.logFile, "largest ", 1), std::vector<std::string>{largest});
     EXPECT_EQ(testsupport::countLinesContaining(service.logFile, "aaaaaaaa"), 0);
-}
-
-TEST_F(ZplogToService, TooLongCommandLineMessageIsRefusedBeforeConnecting) {
-    // Ten words of 100,000 bytes: one argument may not exceed 128 KiB.
-    std::vector<std::string> words(10, std::string(100000, 'w'));
-    ToolResult result = zplog(words);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("too long for one frame"), std::string::npos) << result.err;
-    ASSERT_EQ(zplog({"marker after the refusal"}).status, 0);
-    ASSERT_EQ(messagesWith(service.logFile, "marker after", 1).size(), 1u);
-    EXPECT_EQ(testsupport::countLinesContaining(service.logFile, "wwwwwwww"), 0);
-}
-
-// A service that stops while zplog streams: the goodbye goes unanswered,
-// and zplog says so instead of exiting with success.
-TEST(ZplogServiceGone, StoppedServiceMidStreamExitsWithOne) {
-    TempDir dir;
-    ServiceDaemon service(dir.path());
-    ASSERT_TRUE(service.ready()) << service.banner();
-    std::string fifo = dir.file("stdin.fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Held open for writing first, so that zplog's open of its end does not
-    // block; zplog sees the end of its input when this is closed.
-    int input = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(input, 0);
-    auto send = [input](const std::string& line) {
-        return ::write(input, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    };
-    ToolProcess client({zplogPath(), "-p", std::to_string(service.port)}, dir.path(), withoutPort(),
-                       fifo);
-    ASSERT_TRUE(send("while the service runs\n"));
-    ASSERT_EQ(messagesWith(service.logFile, "while the service", 1).size(), 1u);
-    EXPECT_EQ(service.stop(), 0);
-    EXPECT_TRUE(send("after the service stopped\n"));
-    ::close(input);
-    int status = -1;
-    ASSERT_TRUE(client.waitExit(status));
-    EXPECT_EQ(status, 1);
-    EXPECT_NE(client.err().find("zplog: "), std::string::npos);
-    EXPECT_EQ(testsupport::countLinesContaining(service.logFile, "after the service stopped"), 0);
 }

@@ -11,18 +11,9 @@
 #include "support/test_support.h"
 
 using testsupport::messageOf;
+using testsupport::messagesIn;
 using testsupport::readLines;
 using testsupport::ServiceTest;
-
-namespace {
-
-std::vector<std::string> messagesIn(const std::string& path) {
-    std::vector<std::string> messages;
-    for (const std::string& line : readLines(path)) messages.push_back(messageOf(line));
-    return messages;
-}
-
-}  // namespace
 
 TEST_F(ServiceTest, TargetsRouteToTheJournalAndTheFile) {
     std::string marker = "svc-target-" + std::to_string(testsupport::processId()) + "-" +

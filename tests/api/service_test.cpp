@@ -19,18 +19,13 @@
 #include "support/service_fixture.h"
 
 using testsupport::messageOf;
+using testsupport::messagesIn;
 using testsupport::readLines;
 using testsupport::ServiceTest;
 using testsupport::TempDir;
 using testsupport::reachable;
 
 namespace {
-
-std::vector<std::string> messagesIn(const std::string& path) {
-    std::vector<std::string> messages;
-    for (const std::string& line : readLines(path)) messages.push_back(messageOf(line));
-    return messages;
-}
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();

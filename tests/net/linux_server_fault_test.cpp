@@ -25,6 +25,7 @@
 #include "platform/socket_api.h"
 #include "support/service_fixture.h"
 
+using nettest::fileMessage;
 using nettest::frame;
 using nettest::message;
 using nettest::RawPeer;
@@ -32,7 +33,6 @@ using nettest::ServerHarness;
 
 namespace {
 
-std::string fileMessage(const std::string& text) { return message("INFO", "ZPLOG_FILE", text); }
 
 // Raises the soft descriptor limit to at least `wanted` for the test's
 // length; ok() is false when the hard limit does not allow it.

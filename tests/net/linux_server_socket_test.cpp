@@ -9,16 +9,11 @@
 #include "net_test_support.h"
 #include "platform/socket_api.h"
 
+using nettest::fileMessage;
 using nettest::frame;
 using nettest::message;
 using nettest::RawPeer;
 using nettest::ServerHarness;
-
-namespace {
-
-std::string fileMessage(const std::string& text) { return message("INFO", "ZPLOG_FILE", text); }
-
-}  // namespace
 
 namespace {
 

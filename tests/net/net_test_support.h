@@ -26,6 +26,10 @@ int freeTcpPort();
 std::string frame(const std::string& body);
 // A log message body: level, target and text joined by plus signs.
 std::string message(const std::string& level, const std::string& target, const std::string& text);
+// An INFO message for the log file.
+inline std::string fileMessage(const std::string& text) {
+    return message("INFO", "ZPLOG_FILE", text);
+}
 
 // One connection to a port, sending and reading raw bytes with deadlines.
 class RawPeer {

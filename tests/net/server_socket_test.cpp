@@ -17,6 +17,7 @@
 #include "net_test_support.h"
 #include "platform/socket_api.h"
 
+using nettest::fileMessage;
 using nettest::frame;
 using nettest::message;
 using nettest::RawPeer;
@@ -26,7 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string fileMessage(const std::string& text) { return message("INFO", "ZPLOG_FILE", text); }
 
 class LogServer : public ::testing::Test {
 protected:

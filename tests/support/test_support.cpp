@@ -126,6 +126,12 @@ std::string messageOf(const std::string& line) {
     return at <= line.size() ? line.substr(at) : std::string();
 }
 
+std::vector<std::string> messagesIn(const std::string& path) {
+    std::vector<std::string> messages;
+    for (const std::string& line : readLines(path)) messages.push_back(messageOf(line));
+    return messages;
+}
+
 int countLinesContaining(const std::string& path, const std::string& text) {
     int count = 0;
     for (const std::string& line : readLines(path))

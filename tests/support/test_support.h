@@ -58,6 +58,9 @@ bool waitFor(const std::function<bool()>& condition,
 // The part of a log line after the layout's prefix "date time | source | sev | ".
 std::string messageOf(const std::string& line);
 
+// The message part of every line of a log file, in file order.
+std::vector<std::string> messagesIn(const std::string& path);
+
 // Number of lines of the file that contain the text.
 int countLinesContaining(const std::string& path, const std::string& text);
 

@@ -9,6 +9,7 @@
 #include "logmgr/socket.h"
 #include "net/socket_handle.h"
 #include "net_test_support.h"
+#include "support/wine.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
 
@@ -224,6 +225,10 @@ TEST(ClientSocketClass, MessageThatMentionsQuitIsRefusedAndTheClientStaysOpen) {
 // A frame cut short by a failing connection is not reported as sent: the
 // receiver would have read whatever followed as the rest of it.
 TEST(ClientSocketClass, FrameCutShortIsAFailedWrite) {
+    // Wine at times misses a reset that arrives while a blocking send waits
+    // for room, and the send then never returns; Windows fails it.
+    if (testsupport::runningUnderWine())
+        GTEST_SKIP() << "wine may never end a blocking send when the peer resets";
     RawListener listener;
     nsSocket::Socket client("127.0.0.1", listener.port());
     ASSERT_TRUE(client.isOpen());

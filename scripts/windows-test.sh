@@ -28,19 +28,23 @@ failed=0
 pass() { echo "windows: ok: $1"; passed=$((passed + 1)); }
 fail() { echo "windows: FAILED: $1"; failed=$((failed + 1)); }
 
-# 1. The runner: a program that exits 3 must be seen to run and to fail.
+# The runner: through CTest and wine, a test program that exits 0 must pass
+# with its output seen, and one that exits 3 must fail, with its output seen.
+# A wine without its 32-bit part would run nothing and report success.
 runner_check() { # runner_check TRIPLE
-  local exe="$root/build-win-runner-$1.exe" out status
-  "$1-g++-posix" -static -O1 -o "$exe" scripts/windows/runner_check.cpp
-  for want in 0 3; do
-    status=0
-    out=$(cmake/wine-run.sh "$exe" "$want" 2>&1) || status=$?
-    if [ "$status" != "$want" ] || ! grep -q "runner-check ran with .* exiting $want" <<<"$out"; then
-      fail "runner check ($1): asked for status $want, got $status and output '$out'"
-      return 1
-    fi
-  done
-  pass "runner check ($1): programs run, and a failing one fails"
+  local dir="$root/build-runner-check-$1" log
+  log="$dir.log"
+  cmake -S scripts/windows/runner_check -B "$dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$1.cmake" >"$log" 2>&1 &&
+    cmake --build "$dir" >>"$log" 2>&1 || { tail -20 "$log"; fail "runner check ($1): build"; return 1; }
+  (cd "$dir" && ctest --output-on-failure) >>"$log" 2>&1 || true
+  if grep -q "50% tests passed, 1 tests failed out of 2" "$log" &&
+    grep -q "runs_and_fails (Failed)" "$log" && grep -q "exiting 3" "$log"; then
+    pass "runner check ($1): CTest under wine runs programs, and a failing one fails"
+  else
+    tail -30 "$log"
+    fail "runner check ($1): CTest under wine did not report the failing program"
+  fi
 }
 
 build() { # build TRIPLE DIR
@@ -144,6 +148,7 @@ daemon_stop_check() { # daemon_stop_check DIR LOADER
 
 echo "=== windows: runner check"
 runner_check i686-w64-mingw32 || true
+runner_check x86_64-w64-mingw32 || true
 
 for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   dir="$root/build-$triple"

@@ -146,6 +146,40 @@ daemon_stop_check() { # daemon_stop_check DIR LOADER
   rm -rf "$base"
 }
 
+# The i686 install as a Windows host gets it: the consumer example built
+# against the installed package (find_package and pkg-config), run under
+# wine with the installed DLL beside it, and the installed files.
+consumer_check() { # consumer_check TRIPLE DIR
+  local prefix work status=0
+  prefix=$(mktemp -d) work=$(mktemp -d)
+  cmake --install "$2" --prefix "$prefix" >/dev/null
+  cp -r examples/consumer/. "$work/"
+  cmake -S "$work" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$1.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix" >"$work/build.log" 2>&1 &&
+    cmake --build "$work/build" >>"$work/build.log" 2>&1 || status=$?
+  # shellcheck disable=SC2046
+  [ "$status" = 0 ] && "$1-g++-posix" -std=c++17 -static \
+    -o "$work/build/consumer-pc.exe" "$work/consumer.cpp" \
+    $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs logmgr) \
+    >>"$work/build.log" 2>&1 || status=1
+  cp "$prefix/bin/LogMGR.dll" "$work/build/"
+  local files=ok
+  for file in bin/LogMGR.dll bin/logmgrd.exe bin/zplog.exe lib/libLogMGR.dll.a \
+    lib/cmake/logmgr/logmgrConfig.cmake include/logmgr/logmgr.h; do
+    [ -e "$prefix/$file" ] || files="$file missing"
+  done
+  if [ "$status" = 0 ] && [ "$files" = ok ] &&
+    (cd "$work/build" && "$root/cmake/wine-run.sh" consumer.exe &&
+      "$root/cmake/wine-run.sh" consumer-pc.exe) >"$work/run.log" 2>&1 &&
+    [ "$(grep -c "consumer: ok" "$work/run.log")" = 2 ]; then
+    pass "$1: installed package used by an outside host (find_package, pkg-config)"
+  else
+    tail -20 "$work/build.log" "$work/run.log" 2>/dev/null || true
+    fail "$1: installed package ($files)"
+  fi
+  rm -rf "$prefix" "$work"
+}
+
 echo "=== windows: runner check"
 runner_check i686-w64-mingw32 || true
 runner_check x86_64-w64-mingw32 || true
@@ -163,6 +197,8 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   echo "=== windows: $triple suite under wine"
   run_suite "$triple" "$dir"
   if [ "$triple" = i686-w64-mingw32 ]; then
+    echo "=== windows: installed package"
+    consumer_check "$triple" "$dir"
     echo "=== windows: event log records"
     eventlog_check "$dir"
     loader=/usr/lib/wine/wine

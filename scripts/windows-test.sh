@@ -21,7 +21,7 @@ wine wineboot </dev/null >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
 wine wineboot </dev/null >/dev/null 2>&1
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 passed=0
 failed=0
@@ -158,7 +158,7 @@ consumer_check() { # consumer_check TRIPLE DIR
     -DCMAKE_PREFIX_PATH="$prefix" >"$work/build.log" 2>&1 &&
     cmake --build "$work/build" >>"$work/build.log" 2>&1 || status=$?
   # shellcheck disable=SC2046
-  [ "$status" = 0 ] && "$1-g++-posix" -std=c++17 -static \
+  [ "$status" = 0 ] && "$1-g++-posix" -std=c++17 -static-libgcc -static-libstdc++ \
     -o "$work/build/consumer-pc.exe" "$work/consumer.cpp" \
     $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs logmgr) \
     >>"$work/build.log" 2>&1 || status=1
@@ -174,7 +174,9 @@ consumer_check() { # consumer_check TRIPLE DIR
     [ "$(grep -c "consumer: ok" "$work/run.log")" = 2 ]; then
     pass "$1: installed package used by an outside host (find_package, pkg-config)"
   else
-    tail -20 "$work/build.log" "$work/run.log" 2>/dev/null || true
+    for log in "$work/build.log" "$work/run.log"; do
+      [ -e "$log" ] && { echo "--- $log"; tail -20 "$log"; }
+    done
     fail "$1: installed package ($files)"
   fi
   rm -rf "$prefix" "$work"

@@ -59,12 +59,13 @@ check_exports() { # check_exports TRIPLE DIR
   else
     fail "$1: export table"
   fi
-  local dlls
-  dlls=$("$1-objdump" -p "$2/bin/LogMGR.dll" | sed -n 's/^\s*DLL Name: //p' | tr '\n' ' ')
-  if grep -qviE '^(KERNEL32|msvcrt|WS2_32|ADVAPI32)\.dll$' <<<"$(tr ' ' '\n' <<<"$dlls" | sed '/^$/d')"; then
-    fail "$1: LogMGR.dll needs more than system DLLs: $dlls"
+  local dlls others
+  dlls=$("$1-objdump" -p "$2/bin/LogMGR.dll" | sed -n 's/^\s*DLL Name: //p')
+  others=$(grep -viE '^(KERNEL32|msvcrt|WS2_32|ADVAPI32)\.dll$' <<<"$dlls" || true)
+  if [ -n "$others" ]; then
+    fail "$1: LogMGR.dll needs more than system DLLs: $(echo $others)"
   else
-    pass "$1: LogMGR.dll needs only $dlls"
+    pass "$1: LogMGR.dll needs only $(echo $dlls)"
   fi
 }
 

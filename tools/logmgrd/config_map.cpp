@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "logmgr/vocabulary.h"
-#include "platform/tools/paths.h"
+#include "platform/file_system.h"
 
 namespace logmgrd {
 
@@ -81,12 +81,12 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
 
 std::string effectiveLogDir(const ConfigMap& config, const std::string& baseDir) {
     std::string dir = givenValue(config, "logDir");
-    return dir.empty() ? logmgr::platform::tools::joinPath(baseDir, "log") : dir;
+    return dir.empty() ? logmgr::platform::joinPath(baseDir, "log") : dir;
 }
 
 std::string effectiveLogFilePath(const ConfigMap& config, const std::string& baseDir) {
     std::string file = givenValue(config, "logFile");
-    return logmgr::platform::tools::joinPath(effectiveLogDir(config, baseDir),
+    return logmgr::platform::joinPath(effectiveLogDir(config, baseDir),
                                              file.empty() ? "Zephra.log" : file);
 }
 

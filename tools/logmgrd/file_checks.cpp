@@ -30,7 +30,7 @@ std::string parentOf(const std::string& path) {
 
 bool makeDirectories(const std::string& path, std::string& error) {
     if (isDirectory(path)) return true;
-    if (pathExists(path)) {
+    if (logmgr::platform::fileExists(path)) {
         error = path + " is not a directory";
         return false;
     }

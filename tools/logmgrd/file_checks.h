@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/file_system.h"
 #include "platform/tools/paths.h"
 
 namespace logmgrd {
@@ -11,8 +12,7 @@ using logmgr::platform::tools::absolutePath;
 using logmgr::platform::tools::isDirectory;
 using logmgr::platform::tools::isWritableDirectory;
 using logmgr::platform::tools::isWritableFile;
-using logmgr::platform::tools::joinPath;
-using logmgr::platform::tools::pathExists;
+using logmgr::platform::joinPath;
 
 // The directory part of a path ("." when it has none; a root is its own).
 std::string parentOf(const std::string& path);

@@ -1,16 +1,18 @@
 #include "startup_diagnosis.h"
 
+#include <cstdint>
+
 #include "file_checks.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
-#include "platform/tools/ipv4_address.h"
+#include "platform/socket_api.h"
 
 namespace logmgrd {
 
 namespace {
 
 std::string directoryProblem(const std::string& dir) {
-    if (!pathExists(dir)) {
+    if (!logmgr::platform::fileExists(dir)) {
         std::string parent = parentOf(dir);
         if (!isDirectory(parent))
             return "cannot create the log directory " + dir + ": its parent " + parent +
@@ -37,7 +39,8 @@ std::string portRange() {
 std::string listenAddressProblem(const ConfigMap& config) {
     auto found = config.find("listenAddress");
     if (found == config.end() || found->second.empty()) return std::string();
-    if (logmgr::platform::tools::isIPv4Address(found->second)) return std::string();
+    std::uint32_t address = 0;
+    if (logmgr::platform::parseIPv4Address(found->second, address)) return std::string();
     return "listen address '" + found->second +
            "' is not an IPv4 address (such as 127.0.0.1, or 0.0.0.0 for every interface)";
 }
@@ -51,7 +54,7 @@ std::string explainStartFailure(const ConfigMap& config, const std::string& base
     if (problem.empty() && !anyCandidatePortFree())
         problem = "no free port: every candidate port " + portRange() + " is in use";
     // A missing file is no obstacle: the service creates it once it runs.
-    if (problem.empty() && pathExists(effectiveLogFilePath(config, baseDir)))
+    if (problem.empty() && logmgr::platform::fileExists(effectiveLogFilePath(config, baseDir)))
         problem = logFileProblem(config, baseDir);
     if (problem.empty())
         problem = "start-up failed; run again with enableLogMgrDebug=true and read " +
@@ -63,7 +66,7 @@ std::string logFileProblem(const ConfigMap& config, const std::string& baseDir) 
     std::string path = effectiveLogFilePath(config, baseDir);
     if (isWritableFile(path)) return std::string();
     if (isDirectory(path)) return "the log file " + path + " is a directory";
-    if (!pathExists(path)) return "the log file " + path + " could not be created";
+    if (!logmgr::platform::fileExists(path)) return "the log file " + path + " could not be created";
     return "the log file " + path + " is not a writable file";
 }
 

@@ -1,5 +1,6 @@
 // File-system questions the tools ask, with the system's own path rules
-// (separators, roots, access checks).
+// (separators, roots, access checks). Joining paths and asking whether one
+// exists are the library's own calls (platform/file_system.h).
 #pragma once
 
 #include <cstddef>
@@ -9,21 +10,15 @@ namespace logmgr {
 namespace platform {
 namespace tools {
 
-// The separator the tools join paths with.
-extern const char kPathSeparator[];
-
 bool isPathSeparator(char c);
 // How many leading characters name the root a path starts from ("/", or on
 // Windows "C:\", "\" or "\\server\share\"); 0 for a relative path.
 std::size_t rootLength(const std::string& path);
-// directory + separator + name.
-std::string joinPath(const std::string& directory, const std::string& name);
 
 // The path made absolute against the current directory; unchanged when it
 // already is, or when the current directory cannot be read.
 std::string absolutePath(const std::string& path);
 
-bool pathExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // True when this process may create files in the directory.
 bool isWritableDirectory(const std::string& path);

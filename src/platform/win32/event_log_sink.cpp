@@ -20,8 +20,12 @@ public:
 
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                 const std::string& text) override {
-        std::string cut = text.size() > kMaxEventText ? text.substr(0, kMaxEventText) : text;
-        const char* strings[] = {cut.c_str()};
+        std::string cut;
+        const char* strings[] = {text.c_str()};
+        if (text.size() > kMaxEventText) {
+            cut.assign(text, 0, kMaxEventText);
+            strings[0] = cut.c_str();
+        }
         return ReportEventA(source, eventType, category, eventId, nullptr, 1, 0, strings,
                             nullptr) != 0;
     }

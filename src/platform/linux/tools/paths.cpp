@@ -11,15 +11,9 @@ namespace logmgr {
 namespace platform {
 namespace tools {
 
-const char kPathSeparator[] = "/";
-
 bool isPathSeparator(char c) { return c == '/'; }
 
 std::size_t rootLength(const std::string& path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
-
-std::string joinPath(const std::string& directory, const std::string& name) {
-    return directory + kPathSeparator + name;
-}
 
 std::string absolutePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -28,11 +22,6 @@ std::string absolutePath(const std::string& path) {
     std::string cwd(buffer);
     if (path.empty() || path == ".") return cwd;
     return (cwd == "/" ? std::string() : cwd) + "/" + path;
-}
-
-bool pathExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 bool isDirectory(const std::string& path) {

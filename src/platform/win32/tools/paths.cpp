@@ -3,6 +3,8 @@
 // and access is checked by opening, since attributes say little about it.
 #include "platform/tools/paths.h"
 
+#include "platform/file_system.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -12,8 +14,6 @@
 namespace logmgr {
 namespace platform {
 namespace tools {
-
-const char kPathSeparator[] = "\\";
 
 namespace {
 
@@ -50,10 +50,6 @@ std::size_t rootLength(const std::string& path) {
     return !path.empty() && isPathSeparator(path[0]) ? 1 : 0;
 }
 
-std::string joinPath(const std::string& directory, const std::string& name) {
-    return directory + kPathSeparator + name;
-}
-
 // A path with a drive and its root, or a share, is kept as written; the
 // system resolves the rest, drive-relative forms ("C:x", "\x") included.
 std::string absolutePath(const std::string& path) {
@@ -68,11 +64,6 @@ std::string absolutePath(const std::string& path) {
     return std::string(buffer.data(), length);
 }
 
-bool pathExists(const std::string& path) {
-    DWORD attributes;
-    return attributesOf(path, attributes);
-}
-
 bool isDirectory(const std::string& path) {
     DWORD attributes;
     return attributesOf(path, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -82,8 +73,8 @@ bool isDirectory(const std::string& path) {
 // list is what counts: create a file there, which goes again on close.
 bool isWritableDirectory(const std::string& path) {
     if (!isDirectory(path)) return false;
-    std::string probe =
-        joinPath(path, "logmgrd-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
+    std::string probe = logmgr::platform::joinPath(
+        path, "logmgrd-write-check-" + std::to_string(GetCurrentProcessId()) + ".tmp");
     HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

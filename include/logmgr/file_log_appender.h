@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <vector>
 
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
@@ -127,6 +126,10 @@ private:
     long long periodStart;
     // The clock read once for the line being written.
     long long lineTime;
+    // What writeLogs() renders a batch into; under fileMutex. Kept between
+    // batches, so that a steady stream reuses the same memory.
+    std::string batchText;
+    std::vector<std::size_t> batchLineEnds;
     // When the live file was last compared with its path; a failed write
     // asks for the comparison at the next line.
     long long lastPathCheck;

@@ -26,5 +26,6 @@
 #include "logmgr/log_mgr.h"
 #include "logmgr/log_mgr_log.h"
 #include "logmgr/queue_mgr.h"
+#include "logmgr/record_queue.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/vocabulary.h"

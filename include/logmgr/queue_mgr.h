@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "logmgr/export.h"
 #include "logmgr/file_log_appender.h"
 #include "logmgr/internal_log_obj.h"
+#include "logmgr/record_queue.h"
 #include "logmgr/vocabulary.h"
 
 class LogMgr;
@@ -108,7 +108,7 @@ public:
     // the manager stops cannot set it again after the stopping flush().
     std::atomic<bool> queueRunning;
     bool valid;
-    std::deque<InternalLogObj> logQueue;
+    RecordQueue logQueue;
     FileLogAppender fileAppender;
     CEventLogAppender eventLogAppender;
     pthread_mutex_t queueMutex;
@@ -137,6 +137,9 @@ private:
     // into spareTexts.
     std::vector<std::string> returningTexts;
     std::vector<std::vector<std::string>> spareTexts;
+    // Queue thread only: the file's lines of the turn being written, kept
+    // between turns so that a steady stream reuses the memory.
+    std::vector<FileLogAppender::PendingLine> turnFileLines;
 
     // The diagnostic log of the manager; a silent one when there is none.
     // With managerRunning(), the only way to the manager.
@@ -145,20 +148,20 @@ private:
     bool managerRunning();
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
-    bool waitAndTake(std::deque<InternalLogObj>& batch);
+    bool waitAndTake(RecordQueue& batch);
     int napForRecords();
     void releaseWrittenBytes();
     void keepForReuse(std::string& text);
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
-    void takeAll(std::deque<InternalLogObj>& batch);
+    void takeAll(RecordQueue& batch);
     // Appends under queueMutex (logging to `log`, looked up before the lock
     // was taken); true when the queue thread must be signalled.
     bool appendLocked(InternalLogObj&& record, LogMgrLog& log);
     // Counts what a turn took from the queue.
-    void noteTaken(const std::deque<InternalLogObj>& batch);
+    void noteTaken(const RecordQueue& batch);
     // Writes the records in order and empties `batch`; no queue lock held.
-    void writeAll(std::deque<InternalLogObj>& batch);
+    void writeAll(RecordQueue& batch);
     void routeRecord(InternalLogObj& record, std::vector<FileLogAppender::PendingLine>& fileLines);
     void writeFileLines(std::vector<FileLogAppender::PendingLine>& lines);
     // Counts one write to the file or the event log and reports it when it

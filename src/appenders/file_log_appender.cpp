@@ -114,8 +114,10 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
 
 void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     MutexHold hold(fileMutex);
-    std::string buffer;
-    std::vector<std::size_t> lineEnds;
+    std::string& buffer = batchText;
+    std::vector<std::size_t>& lineEnds = batchLineEnds;
+    buffer.clear();
+    lineEnds.clear();
     std::size_t first = 0;  // the first line in the buffer
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.

@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "platform/threads.h"
+
 namespace logmgr {
 namespace log {
 
@@ -18,5 +20,35 @@ class MutexHold {
     pthread_mutex_t& mutex;
 };
 
+// The same for a mutex made by platform::initShortHoldMutex: it spins before
+// it sleeps (platform::lockShortHoldMutex).
+class ShortMutexHold {
+  public:
+    explicit ShortMutexHold(pthread_mutex_t& mutex) : mutex(mutex) {
+        logmgr::platform::lockShortHoldMutex(mutex);
+    }
+    ~ShortMutexHold() { pthread_mutex_unlock(&mutex); }
+    ShortMutexHold(const ShortMutexHold&) = delete;
+    ShortMutexHold& operator=(const ShortMutexHold&) = delete;
+
+  private:
+    pthread_mutex_t& mutex;
+};
+
 }  // namespace log
+// The same for a mutex made by platform::initShortHoldMutex: it spins before
+// it sleeps (platform::lockShortHoldMutex).
+class ShortMutexHold {
+  public:
+    explicit ShortMutexHold(pthread_mutex_t& mutex) : mutex(mutex) {
+        logmgr::platform::lockShortHoldMutex(mutex);
+    }
+    ~ShortMutexHold() { pthread_mutex_unlock(&mutex); }
+    ShortMutexHold(const ShortMutexHold&) = delete;
+    ShortMutexHold& operator=(const ShortMutexHold&) = delete;
+
+  private:
+    pthread_mutex_t& mutex;
+};
+
 }  // namespace logmgr

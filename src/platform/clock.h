@@ -15,6 +15,8 @@ bool toLocalTime(long long seconds, std::tm& out);
 
 // Milliseconds on a clock that never jumps; for deadlines and pauses.
 long long monotonicMillis();
+// The same clock in nanoseconds, for waits of microseconds.
+long long monotonicNanos();
 
 // Makes toLocalTime follow the zone `zone`, written as the TZ variable
 // ("UTC0", "CET-1CEST"), in this process from now on.

@@ -16,6 +16,7 @@
 #include "platform/threads.h"
 
 using logmgr::log::MutexHold;
+using logmgr::log::ShortMutexHold;
 
 namespace {
 // One blank between the time and the first bar.
@@ -29,6 +30,8 @@ const char kLogFileName[] = "Log File";
 
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
+// A queue holding this many records is taken at once, without the nap.
+const std::size_t kRecordsWorthATurn = 1024;
 
 // Written texts kept for producers to reuse: turns' worth of at most
 // kMaxSpareTexts each, and the largest one kept is an in-process text (1023
@@ -36,6 +39,8 @@ const long kNapMicros = 1000;
 const std::size_t kMaxSpareTexts = 4096;
 const std::size_t kMaxSpareBatches = 2;
 const std::size_t kMaxSpareTextCapacity = 1023;
+// Entries of the list of a turn's file lines kept between turns.
+const std::size_t kMaxKeptFileLines = 16384;
 
 // What one queued record costs in memory, as counted against the backlog.
 std::size_t footprint(const InternalLogObj& record) {
@@ -105,7 +110,7 @@ void QueueMgr::push(InternalLogObj record) {
     LogMgrLog& log = diagnostics();
     bool wake;
     {
-        MutexHold hold(queueMutex);
+        ShortMutexHold hold(queueMutex);
         wake = appendLocked(std::move(record), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
@@ -120,7 +125,7 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
     LogMgrLog& log = diagnostics();
     bool wake;
     {
-        MutexHold hold(queueMutex);
+        ShortMutexHold hold(queueMutex);
         std::string message;
         if (!spareTexts.empty()) {
             std::vector<std::string>& spares = spareTexts.back();
@@ -143,7 +148,7 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
     LogMgrLog& log = diagnostics();
     bool wake = false;
     {
-        MutexHold hold(queueMutex);
+        ShortMutexHold hold(queueMutex);
         for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
     }
     records.clear();
@@ -170,7 +175,7 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
 
 void QueueMgr::runQueueMgr() {
     if (!valid) return;
-    std::deque<InternalLogObj> batch;
+    RecordQueue batch;
     while (managerRunning()) {
         if (waitAndTake(batch)) writeAll(batch);
     }
@@ -181,13 +186,13 @@ void QueueMgr::runQueueMgr() {
     writeAll(batch);
 }
 
-bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
+bool QueueMgr::waitAndTake(RecordQueue& batch) {
     timespec deadline{};
     const long long now = clock ? clock() : logmgr::platform::calendarSeconds();
     deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
     deadline.tv_nsec = 0;
 
-    pthread_mutex_lock(&queueMutex);
+    logmgr::platform::lockShortHoldMutex(queueMutex);
     releaseWrittenBytes();
     // Set under queueMutex, as flush() clears it, and only while the manager
     // runs: a turn that began just as the manager stopped cannot set the flag
@@ -212,22 +217,25 @@ bool QueueMgr::waitAndTake(std::deque<InternalLogObj>& batch) {
     return true;
 }
 
-// Under a steady stream the next records follow within microseconds. The
-// queue thread first naps briefly, unannounced, so that producers hand over
-// without the system call that wakes a sleeping thread; only a queue still
-// empty after the nap gets the announced wait that producers signal. A
-// record thus waits at most the nap before it is taken. flush() ends the nap
-// at once. Called with queueMutex held; 0 or a failed wait's code.
+// Under a steady stream the next records follow within microseconds. Unless
+// a good turn's worth is already waiting, the queue thread first naps
+// briefly, unannounced: producers hand over without the system call that
+// wakes a sleeping thread, and a turn takes hundreds of records, not a few,
+// so the queue thread neither takes the lock from producers at every record
+// nor spends a write on each handful. Only a queue still empty after the nap
+// gets the announced wait that producers signal. A record thus waits at most
+// the nap before it is taken. flush() ends the nap at once. Called with
+// queueMutex held; 0 or a failed wait's code.
 int QueueMgr::napForRecords() {
-    if (!managerRunning() || !logQueue.empty()) return 0;
+    if (!managerRunning() || logQueue.size() >= kRecordsWorthATurn) return 0;
     const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(kNapMicros);
     const int rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &nap);
     return rc == ETIMEDOUT ? 0 : rc;
 }
 
-void QueueMgr::takeAll(std::deque<InternalLogObj>& batch) {
+void QueueMgr::takeAll(RecordQueue& batch) {
     {
-        MutexHold hold(queueMutex);
+        ShortMutexHold hold(queueMutex);
         releaseWrittenBytes();
         batch.swap(logQueue);
     }
@@ -255,13 +263,13 @@ void QueueMgr::keepForReuse(std::string& text) {
     returningTexts.push_back(std::move(text));
 }
 
-void QueueMgr::noteTaken(const std::deque<InternalLogObj>& batch) {
+void QueueMgr::noteTaken(const RecordQueue& batch) {
     logmgr::stats::count(logmgr::stats::counters().submitted, batch.size());
     logmgr::stats::noteQueueSize(batch.size());
 }
 
-void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
-    std::vector<FileLogAppender::PendingLine> fileLines;
+void QueueMgr::writeAll(RecordQueue& batch) {
+    std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
     std::size_t bytes = 0;
     for (InternalLogObj& record : batch) {
         routeRecord(record, fileLines);
@@ -269,6 +277,9 @@ void QueueMgr::writeAll(std::deque<InternalLogObj>& batch) {
     }
     // The file's lines leave together: one write for the whole batch.
     writeFileLines(fileLines);
+    fileLines.clear();
+    // A backlog's worth is not kept once it is written.
+    if (fileLines.capacity() > kMaxKeptFileLines) fileLines.shrink_to_fit();
     for (InternalLogObj& record : batch) keepForReuse(record.message);
     batch.clear();
     // Given back under queueMutex when the queue thread next takes it, so
@@ -374,7 +385,7 @@ void QueueMgr::shutdown() {
     LogMgrLog& log = diagnostics();
     if (valid) {
         log.debug("Enter: QueueMgr::shutdown()");
-        std::deque<InternalLogObj> rest;
+        RecordQueue rest;
         takeAll(rest);
         writeAll(rest);
         {

@@ -20,6 +20,12 @@ long long monotonicMillis() {
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+long long monotonicNanos() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 void setLocalTimeZone(const std::string& zone) {
     ::setenv("TZ", zone.c_str(), 1);
     ::tzset();

@@ -16,17 +16,29 @@ bool toLocalTime(long long seconds, std::tm& out) {
     return _localtime64_s(&out, &t) == 0;
 }
 
-long long monotonicMillis() {
+namespace {
+long long performanceFrequency() {
     static const long long frequency = [] {
         LARGE_INTEGER f;
         QueryPerformanceFrequency(&f);
         return static_cast<long long>(f.QuadPart);
     }();
+    return frequency;
+}
+
+// Ticks of the performance counter in `unitsPerSecond`, without overflow.
+long long performanceCounterIn(long long unitsPerSecond) {
+    const long long frequency = performanceFrequency();
     LARGE_INTEGER count;
     QueryPerformanceCounter(&count);
     const long long ticks = count.QuadPart;
-    return ticks / frequency * 1000 + ticks % frequency * 1000 / frequency;
+    return ticks / frequency * unitsPerSecond + ticks % frequency * unitsPerSecond / frequency;
 }
+}  // namespace
+
+long long monotonicMillis() { return performanceCounterIn(1000); }
+
+long long monotonicNanos() { return performanceCounterIn(1000000000); }
 
 void setLocalTimeZone(const std::string& zone) {
     _putenv_s("TZ", zone.c_str());

@@ -1,12 +1,16 @@
 // The queue manager's pending records, in the order they were appended.
 //
-// Records are stored in fixed-size chunks whose memory outlives clear(): a
-// steady stream appends into memory allocated turns ago, and a growing
-// backlog only adds a chunk, so an append never moves earlier records (a
-// producer holding the queue's lock never waits for a reallocation).
+// Records go into one array whose memory outlives clear(), so a steady stream
+// appends into memory allocated turns ago, one record after the other. When
+// the array is full an append goes to an overflow list instead of growing
+// it: an append never moves earlier records, so a producer holding the
+// queue's lock never waits for a reallocation. clear(), which the queue
+// thread calls after writing and without the lock, grows the array to what
+// the turn held, so the next turns of that size fit.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <iterator>
 #include <type_traits>
 #include <vector>
@@ -15,17 +19,14 @@
 #include "logmgr/internal_log_obj.h"
 
 class LOGMGR_API RecordQueue {
-    using Chunk = std::vector<InternalLogObj>;
-
 public:
-    // Records per chunk, and how many empty chunks clear() keeps for reuse
-    // (about 330 KiB of records, a few turns' worth of a steady stream).
-    static constexpr std::size_t CHUNK_RECORDS = 256;
-    static constexpr std::size_t KEPT_CHUNKS = 32;
+    // Records the array keeps room for at most between turns (about 640
+    // KiB of records).
+    static constexpr std::size_t MAX_KEPT_RECORDS = 16384;
 
     template <bool Const>
     class Iterator {
-        using Chunks = std::conditional_t<Const, const std::vector<Chunk>, std::vector<Chunk>>;
+        using Queue = std::conditional_t<Const, const RecordQueue, RecordQueue>;
 
     public:
         using iterator_category = std::forward_iterator_tag;
@@ -34,65 +35,57 @@ public:
         using pointer = std::conditional_t<Const, const InternalLogObj*, InternalLogObj*>;
         using reference = std::conditional_t<Const, const InternalLogObj&, InternalLogObj&>;
 
-        Iterator(Chunks* chunks, std::size_t chunk, std::size_t index)
-            : chunks(chunks), chunk(chunk), index(index) {}
-        reference operator*() const { return (*chunks)[chunk][index]; }
+        Iterator(Queue* queue, std::size_t index) : queue(queue), index(index) {}
+        reference operator*() const {
+            const std::size_t inArray = queue->records.size();
+            return index < inArray ? queue->records[index] : queue->overflow[index - inArray];
+        }
         pointer operator->() const { return &**this; }
         Iterator& operator++() {
-            if (++index == (*chunks)[chunk].size()) {
-                ++chunk;
-                index = 0;
-            }
+            ++index;
             return *this;
         }
         Iterator operator++(int) {
             Iterator before = *this;
-            ++*this;
+            ++index;
             return before;
         }
-        bool operator==(const Iterator& other) const {
-            return chunk == other.chunk && index == other.index;
-        }
-        bool operator!=(const Iterator& other) const { return !(*this == other); }
+        bool operator==(const Iterator& other) const { return index == other.index; }
+        bool operator!=(const Iterator& other) const { return index != other.index; }
 
     private:
-        Chunks* chunks;
-        std::size_t chunk;
+        Queue* queue;
         std::size_t index;
     };
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
 
-    RecordQueue();
-
-    bool empty() const { return count == 0; }
-    std::size_t size() const { return count; }
+    bool empty() const { return records.empty() && overflow.empty(); }
+    std::size_t size() const { return records.size() + overflow.size(); }
 
     void push_back(InternalLogObj&& record) {
-        if (usedChunks == 0 || chunks[usedChunks - 1].size() == CHUNK_RECORDS) openChunk();
-        chunks[usedChunks - 1].push_back(std::move(record));
-        ++count;
+        if (records.size() < records.capacity())
+            records.push_back(std::move(record));
+        else
+            overflow.push_back(std::move(record));
     }
     // The last record; the queue must not be empty.
-    InternalLogObj& back() { return chunks[usedChunks - 1].back(); }
+    InternalLogObj& back() { return overflow.empty() ? records.back() : overflow.back(); }
 
-    // Destroys every record; keeps up to KEPT_CHUNKS chunks' memory.
+    // Destroys every record. Keeps the array's memory, grown to hold what
+    // the queue held (up to MAX_KEPT_RECORDS).
     void clear();
     // Exchanges contents and kept memory; constant time.
     void swap(RecordQueue& other) noexcept;
 
-    iterator begin() { return iterator(&chunks, 0, 0); }
-    iterator end() { return iterator(&chunks, usedChunks, 0); }
-    const_iterator begin() const { return const_iterator(&chunks, 0, 0); }
-    const_iterator end() const { return const_iterator(&chunks, usedChunks, 0); }
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, size()); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    // Makes room for the next record in a kept chunk, or a new one.
-    void openChunk();
-
-    // The first usedChunks hold the records, every one full but the last;
-    // the rest are empty, their memory kept.
-    std::vector<Chunk> chunks;
-    std::size_t usedChunks;
-    std::size_t count;
+    // Filled first, up to its capacity; overflow holds the rest (and is
+    // empty while the array has room).
+    std::vector<InternalLogObj> records;
+    std::deque<InternalLogObj> overflow;
 };

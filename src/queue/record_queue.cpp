@@ -1,27 +1,22 @@
 #include "logmgr/record_queue.h"
 
-#include <utility>
-
-RecordQueue::RecordQueue() : chunks(), usedChunks(0), count(0) { chunks.reserve(4096); }
+#include <algorithm>
 
 void RecordQueue::clear() {
-    for (std::size_t i = 0; i < usedChunks; ++i) chunks[i].clear();
-    // A burst's chunks beyond what a steady stream needs are given back.
-    if (chunks.size() > KEPT_CHUNKS) chunks.resize(KEPT_CHUNKS);
-    usedChunks = 0;
-    count = 0;
+    const std::size_t held = size();
+    records.clear();
+    overflow.clear();
+    const std::size_t wanted = std::min(held, MAX_KEPT_RECORDS);
+    if (records.capacity() > MAX_KEPT_RECORDS) {
+        // What a backlog needed is given back once it is written.
+        std::vector<InternalLogObj>().swap(records);
+        records.reserve(wanted);
+    } else if (records.capacity() < wanted) {
+        records.reserve(wanted);
+    }
 }
 
 void RecordQueue::swap(RecordQueue& other) noexcept {
-    chunks.swap(other.chunks);
-    std::swap(usedChunks, other.usedChunks);
-    std::swap(count, other.count);
-}
-
-void RecordQueue::openChunk() {
-    if (usedChunks == chunks.size()) {
-        chunks.emplace_back();
-        chunks.back().reserve(CHUNK_RECORDS);
-    }
-    ++usedChunks;
+    records.swap(other.records);
+    overflow.swap(other.overflow);
 }

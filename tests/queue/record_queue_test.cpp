@@ -1,6 +1,7 @@
 // The pending-record store: records come out in the order they went in,
-// across chunk boundaries and across the swap-and-clear turns of the queue
-// thread, which reuse the chunks' memory.
+// whether they went into its array or, once that was full, into its
+// overflow, and across the swap-and-clear turns of the queue thread, which
+// reuse and resize the array's memory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const std::size_t kChunk = RecordQueue::CHUNK_RECORDS;
+const std::size_t kKept = RecordQueue::MAX_KEPT_RECORDS;
 
 InternalLogObj numbered(std::size_t n) {
     return InternalLogObj(nsCLog::TARGET_FILE, nsCLog::SEVERITY_INFO, "record " + std::to_string(n));
@@ -30,9 +31,9 @@ void expectNumbered(const RecordQueue& queue, std::size_t first, std::size_t cou
         ASSERT_EQ(copy[i].message, "record " + std::to_string(first + i)) << "at " << i;
 }
 
-// Sizes around the chunk boundaries, and past what clear() keeps.
-const std::size_t kSizes[] = {0,          1,          kChunk - 1, kChunk, kChunk + 1, 3 * kChunk,
-                              (RecordQueue::KEPT_CHUNKS + 3) * kChunk + 7};
+// Sizes that fit the memory an earlier turn left, that overflow it, and
+// that go past what clear() keeps.
+const std::size_t kSizes[] = {0, 1, 5, 3, 300, 301, 2, kKept + 7, kKept - 1, 1, 2 * kKept, 4};
 
 TEST(RecordQueueTest, KeepsOrderAcrossChunksAndReusedMemory) {
     // A producer's queue and the queue thread's batch, swapped every turn as
@@ -61,7 +62,7 @@ TEST(RecordQueueTest, KeepsOrderAcrossChunksAndReusedMemory) {
 
 TEST(RecordQueueTest, AppendsAfterClearStartAfresh) {
     RecordQueue queue;
-    appendNumbered(queue, 0, kChunk + 5);
+    appendNumbered(queue, 0, 7);
     queue.clear();
     appendNumbered(queue, 1000, 3);
     expectNumbered(queue, 1000, 3);

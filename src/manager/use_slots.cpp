@@ -7,7 +7,7 @@ namespace manager {
 
 namespace {
 
-const int kSlotsPerBlock = 32;
+const int kSlotsPerBlock = 16;
 
 // Blocks of slots, newest first. A block's link is set before the block is
 // published and never changes; blocks are never freed.

@@ -27,6 +27,7 @@ const int kMessagesBeforeGoodbye = 20;
 const int kMessagesBeforeReset = 200;
 const int kChurnCycles = 100;
 const int kThreadSpawners = 4;
+const int kShortThreadsPerBatch = 6;
 const int kMessagesPerShortThread = 50;
 
 // Logs until told to stop; most calls find no service or one stopping.
@@ -38,18 +39,21 @@ void logInProcess(const std::atomic<bool>& stop, int id) {
     }
 }
 
-// Starts short-lived loggers one after another until told to stop, so that
+// Starts short-lived loggers, a batch at a time, until told to stop, so that
 // threads keep arriving at the gate for the first time and ending while the
-// service starts and stops.
-void spawnShortLivedLoggers(const std::atomic<bool>& stop, std::atomic<long long>& started,
+// service starts and stops, and more of them log at once than one block of
+// the library's per-thread state holds.
+void spawnShortLivedLoggers(const std::atomic<bool>& stop, std::atomic<long long>& ended,
                             int id) {
     while (!stop.load()) {
-        std::thread logger([id] {
-            for (int i = 0; i < kMessagesPerShortThread; ++i)
-                logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "spawner %d %d", id, i);
-        });
-        logger.join();
-        started.fetch_add(1);
+        std::vector<std::thread> batch;
+        for (int t = 0; t < kShortThreadsPerBatch; ++t)
+            batch.emplace_back([id, t] {
+                for (int i = 0; i < kMessagesPerShortThread; ++i)
+                    logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "spawner %d %d %d", id, t, i);
+            });
+        for (std::thread& logger : batch) logger.join();
+        ended.fetch_add(kShortThreadsPerBatch);
     }
 }
 
@@ -124,19 +128,19 @@ TEST(InitFiniCycles, LoggersInsideAndOverTcpSurviveRepeatedStartAndStop) {
 TEST(InitFiniCycles, ShortLivedLoggingThreadsSurviveRepeatedStartAndStop) {
     TempDir dir;
     std::atomic<bool> stop{false};
-    std::atomic<long long> started{0};
+    std::atomic<long long> ended{0};
     std::vector<std::thread> spawners;
     for (int s = 0; s < kThreadSpawners; ++s)
-        spawners.emplace_back(spawnShortLivedLoggers, std::cref(stop), std::ref(started), s);
+        spawners.emplace_back(spawnShortLivedLoggers, std::cref(stop), std::ref(ended), s);
 
     std::map<std::string, std::string> config = {{"logDir", dir.path()},
                                                  {"logfileThreshold", "ERROR"}};
     for (int round = 0; round < kChurnCycles; ++round) {
         ASSERT_TRUE(LogMgrInit(config, dir.path())) << round;
         logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
-        const long long before = started.load();
-        // Some thread ends while this service runs.
-        ASSERT_TRUE(testsupport::waitFor([&] { return started.load() > before; })) << round;
+        const long long before = ended.load();
+        // Some threads end while this service runs.
+        ASSERT_TRUE(testsupport::waitFor([&] { return ended.load() > before; })) << round;
         LogMgrFini();
     }
     stop.store(true);

@@ -1,9 +1,13 @@
 #include "manager/in_process_binding.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <thread>
 
 #include "logmgr/log_mgr.h"
+#include "manager/use_slots.h"
+#include "platform/memory_barrier.h"
 
 namespace logmgr {
 namespace manager {
@@ -15,12 +19,108 @@ namespace {
 std::atomic<LogMgr*> boundLogMgr{nullptr};
 std::atomic<bool> apiOpen{false};
 
-// Calls in flight, and how many closers currently refuse new ones (closures
-// nest: LogMgrFini closes around a shutdown that closes again). Sequentially
-// consistent: a call either sees the gate closed, or its count is seen by
-// the closer, which then waits for it.
-std::atomic<int> usesInFlight{0};
+// How many closers currently refuse new uses (closures nest: LogMgrFini
+// closes around a shutdown that closes again). A call counts itself in its
+// thread's slot, then looks at the gate; the closer closes the gate, then
+// reads every count. Either the closer sees the call's count and waits for
+// it, or the call sees the gate closed.
 std::atomic<int> gateClosers{0};
+
+// Whether the closer runs a process-wide barrier between closing the gate
+// and reading the counts. A call then needs no fence between its count and
+// its look at the gate, which is what makes a call cheap; without the
+// barrier both are sequentially consistent. Decided once, before any thread
+// counts in a slot of its own.
+std::atomic<bool> closerRunsBarrier{false};
+
+// Counts, with locked read-modify-writes, the calls of threads that have no
+// slot of their own: one that handed its slot back at exit and logs again
+// from a later thread-exit destructor, or one that could not get a slot.
+UseSlot sharedSlot;
+
+// The calling thread's slot; null before its first call.
+thread_local UseSlot* threadSlot = nullptr;
+
+bool decideCloserBarrier() {
+    static const bool decided = [] {
+        const bool available = platform::processWideBarrierAvailable();
+        closerRunsBarrier.store(available, std::memory_order_relaxed);
+        return available;
+    }();
+    return decided;
+}
+
+// Runs when the thread ends, after which calls it still makes (from other
+// thread-exit destructors) count in the shared slot.
+void handBackThreadSlot(void* slot) {
+    handBackUseSlot(*static_cast<UseSlot*>(slot));
+    threadSlot = &sharedSlot;
+}
+
+// The key whose destructor hands a thread's slot back; null when no key
+// could be created, since a slot that is never handed back is lost.
+pthread_key_t* slotKey() {
+    static pthread_key_t key;
+    static const bool created = pthread_key_create(&key, handBackThreadSlot) == 0;
+    return created ? &key : nullptr;
+}
+
+// A thread's first call claims its slot; without one the call counts in
+// the shared slot.
+UseSlot& claimThreadSlot() {
+    decideCloserBarrier();
+    pthread_key_t* key = slotKey();
+    if (!key) return *(threadSlot = &sharedSlot);
+    UseSlot* slot = claimUseSlot();
+    if (!slot) return sharedSlot;
+    if (pthread_setspecific(*key, slot) != 0) {
+        handBackUseSlot(*slot);
+        return sharedSlot;
+    }
+    return *(threadSlot = slot);
+}
+
+UseSlot& thisThreadsSlot() {
+    UseSlot* slot = threadSlot;
+    return slot ? *slot : claimThreadSlot();
+}
+
+bool enterSharedSlot() {
+    sharedSlot.uses.fetch_add(1);
+    if (gateClosers.load() == 0) return true;
+    sharedSlot.uses.fetch_sub(1);
+    return false;
+}
+
+// Counts the use, then looks at the gate; refused, the count is taken back.
+// Only this thread writes its slot: a plain store counts.
+bool enterGate(UseSlot& slot) {
+    if (&slot == &sharedSlot) return enterSharedSlot();
+    const int before = slot.uses.load(std::memory_order_relaxed);
+    if (closerRunsBarrier.load(std::memory_order_relaxed)) {
+        slot.uses.store(before + 1, std::memory_order_relaxed);
+        // Only the compiler could move the look above the count: the CPU's
+        // reordering is undone by the closer's barrier.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (gateClosers.load(std::memory_order_relaxed) == 0) return true;
+    } else {
+        slot.uses.store(before + 1);
+        if (gateClosers.load() == 0) return true;
+    }
+    slot.uses.store(before, std::memory_order_relaxed);
+    return false;
+}
+
+// Release: a closer that reads the lowered count sees all the use did.
+void leaveGate(UseSlot& slot) {
+    if (&slot == &sharedSlot) {
+        sharedSlot.uses.fetch_sub(1);
+        return;
+    }
+    slot.uses.store(slot.uses.load(std::memory_order_relaxed) - 1, std::memory_order_release);
+}
+
+bool anyUseInFlight() { return sharedSlot.uses.load() != 0 || anySlotInUse(); }
 
 LogMgr* runningManager() {
     LogMgr* current = currentLogMgr.load();
@@ -55,23 +155,25 @@ LogMgr* resolve(Binding binding) {
 
 }  // namespace
 
-ManagerUse::ManagerUse(Binding binding) : bound(nullptr), counted(false) {
-    // Refused callers normally leave the count alone, so callers that keep
+ManagerUse::ManagerUse(Binding binding) : bound(nullptr), slot(nullptr) {
+    // Refused callers normally leave their count alone, so callers that keep
     // logging while the gate is closed cannot starve the closer's wait.
-    if (gateClosers.load() != 0) return;
-    usesInFlight.fetch_add(1);
-    counted = true;
-    if (gateClosers.load() == 0) bound = resolve(binding);
+    if (gateClosers.load(std::memory_order_relaxed) != 0) return;
+    UseSlot& mine = thisThreadsSlot();
+    if (!enterGate(mine)) return;
+    slot = &mine;
+    bound = resolve(binding);
 }
 
 ManagerUse::~ManagerUse() {
-    if (counted) usesInFlight.fetch_sub(1);
+    if (slot) leaveGate(*slot);
 }
 
 void closeAndUnbind() {
     gateClosers.fetch_add(1);
+    if (decideCloserBarrier()) platform::processWideBarrier();
     // A call in flight only formats, builds a record and pushes it.
-    while (usesInFlight.load() != 0) std::this_thread::yield();
+    while (anyUseInFlight()) std::this_thread::yield();
     apiOpen.store(false);
     boundLogMgr.store(nullptr);
 }

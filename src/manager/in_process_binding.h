@@ -7,6 +7,8 @@ class LogMgr;
 namespace logmgr {
 namespace manager {
 
+struct UseSlot;
+
 enum class Binding {
     kIfUnbound,  // logging calls: bind on first use
     kAfresh,     // openLogAPI: bind to currentLogMgr every time
@@ -29,7 +31,7 @@ public:
 
 private:
     LogMgr* bound;
-    bool counted;  // entered the count of uses in flight
+    UseSlot* slot;  // the count this use entered; null when refused
 };
 
 // Refuses new uses, waits until none is in flight, and drops the binding.

@@ -25,6 +25,10 @@ const int kInProcessLoggers = 2;
 const int kTcpClients = 3;
 const int kMessagesBeforeGoodbye = 20;
 const int kMessagesBeforeReset = 200;
+const int kChurnCycles = 100;
+const int kThreadSpawners = 4;
+const int kShortThreadsPerBatch = 6;
+const int kMessagesPerShortThread = 50;
 
 // Logs until told to stop; most calls find no service or one stopping.
 void logInProcess(const std::atomic<bool>& stop, int id) {
@@ -32,6 +36,24 @@ void logInProcess(const std::atomic<bool>& stop, int id) {
         logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "thread %d %lld", id, i);
         if (i % 64 == 0) openLogAPI();
         if (i % 100 == 0) (void)getCurrentThresholdLevel();
+    }
+}
+
+// Starts short-lived loggers, a batch at a time, until told to stop, so that
+// threads keep arriving at the gate for the first time and ending while the
+// service starts and stops, and more of them log at once than one block of
+// the library's per-thread state holds.
+void spawnShortLivedLoggers(const std::atomic<bool>& stop, std::atomic<long long>& ended,
+                            int id) {
+    while (!stop.load()) {
+        std::vector<std::thread> batch;
+        for (int t = 0; t < kShortThreadsPerBatch; ++t)
+            batch.emplace_back([id, t] {
+                for (int i = 0; i < kMessagesPerShortThread; ++i)
+                    logMessage(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, "spawner %d %d %d", id, t, i);
+            });
+        for (std::thread& logger : batch) logger.join();
+        ended.fetch_add(kShortThreadsPerBatch);
     }
 }
 
@@ -96,5 +118,36 @@ TEST(InitFiniCycles, LoggersInsideAndOverTcpSurviveRepeatedStartAndStop) {
     std::vector<std::string> lines = testsupport::readLines(dir.file("Zephra.log"));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kCycles));
     for (int round = 0; round < kCycles; ++round)
+        EXPECT_EQ(testsupport::messageOf(lines[round]), "round " + std::to_string(round));
+}
+
+// Threads that log for a moment and end, so that new ones keep making their
+// first call and ended ones stop counting, while the service starts and
+// stops: no call may reach a stopped manager (ASan, TSan), and no stop may
+// wait for a thread that has ended.
+TEST(InitFiniCycles, ShortLivedLoggingThreadsSurviveRepeatedStartAndStop) {
+    TempDir dir;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> ended{0};
+    std::vector<std::thread> spawners;
+    for (int s = 0; s < kThreadSpawners; ++s)
+        spawners.emplace_back(spawnShortLivedLoggers, std::cref(stop), std::ref(ended), s);
+
+    std::map<std::string, std::string> config = {{"logDir", dir.path()},
+                                                 {"logfileThreshold", "ERROR"}};
+    for (int round = 0; round < kChurnCycles; ++round) {
+        ASSERT_TRUE(LogMgrInit(config, dir.path())) << round;
+        logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
+        const long long before = ended.load();
+        // Some threads end while this service runs.
+        ASSERT_TRUE(testsupport::waitFor([&] { return ended.load() > before; })) << round;
+        LogMgrFini();
+    }
+    stop.store(true);
+    for (std::thread& t : spawners) t.join();
+
+    std::vector<std::string> lines = testsupport::readLines(dir.file("Zephra.log"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kChurnCycles));
+    for (int round = 0; round < kChurnCycles; ++round)
         EXPECT_EQ(testsupport::messageOf(lines[round]), "round " + std::to_string(round));
 }

@@ -3,9 +3,12 @@
 //
 //   BM_Push            push() of a prepared record that the queue thread
 //                      drains and drops (below the file threshold)
-//   BM_LogCall         an in-process logging call's whole work: format into
-//                      a 1024-byte buffer, replace line feeds, queue the
-//                      text (pushText; record dropped as above)
+//   BM_InFlightMark    an in-process call's mark that it is in flight, which
+//                      a stopping manager waits for (ManagerUse)
+//   BM_LogCall         an in-process logging call's whole work: the in-flight
+//                      mark, format into a 1024-byte buffer, replace line
+//                      feeds, queue the text (pushText; record dropped as
+//                      above)
 //   BM_PushAll         pushAll() of 64 prepared records at once, as the
 //                      server hands over what one read of a connection
 //                      brought (records dropped as above); per record
@@ -29,6 +32,7 @@
 
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
+#include "manager/in_process_binding.h"
 
 namespace {
 
@@ -103,6 +107,7 @@ Service* service = nullptr;
 // manager.
 void logCallWork(QueueMgr& queue, unsigned int level, unsigned int target, const char* format,
                  ...) {
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -145,6 +150,15 @@ void BM_PushAll(benchmark::State& state) {
     service->waitIdle();
 }
 BENCHMARK(BM_PushAll)->UseRealTime();
+
+void BM_InFlightMark(benchmark::State& state) {
+    for (auto _ : state) {
+        logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
+        benchmark::DoNotOptimize(use.manager());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_InFlightMark)->Threads(1)->Threads(2)->UseRealTime();
 
 void BM_LogCall(benchmark::State& state) {
     int order = 48213;

@@ -33,11 +33,20 @@ const std::size_t kShareOfOneEvent = 256 * 1024;
 // that only a client still sending during the close can lose frames.
 const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
+// A length field, a level and target keyword and a short text; and the most
+// records a sink makes room for before it gathers them.
+const std::size_t kTypicalFrameBytes = 64;
+const std::size_t kMaxRecordsReserved = 4096;
+
 // The connection's records go to the linked manager's queue, those of one
 // read together: one lock hand-over for all of them.
 class QueueSink final : public net::RecordSink {
   public:
-    explicit QueueSink(const ManagerLink& link) : link(link) {}
+    // Room for about as many records as `bytes` of typical frames hold, so
+    // that a long read is gathered without repeated reallocation.
+    QueueSink(const ManagerLink& link, std::size_t bytes) : link(link) {
+        records.reserve(std::min(bytes / kTypicalFrameBytes, kMaxRecordsReserved));
+    }
     ~QueueSink() {
         if (!records.empty()) net::queueRecords(link, records);
     }
@@ -153,7 +162,7 @@ void ClientSocket::warnReceiveFailure(LogMgrLog& log, long result, int error) co
 }
 
 ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames(const ManagerLink& link) {
-    QueueSink sink(link);
+    QueueSink sink(link, receiveBuffer.size());
     net::FrameReader reader(sink, diagnosticsOf(link));
     switch (reader.handleFrames(receiveBuffer)) {
         case net::FrameReader::QUIT:

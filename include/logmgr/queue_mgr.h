@@ -108,6 +108,7 @@ public:
     // the manager stops cannot set it again after the stopping flush().
     std::atomic<bool> queueRunning;
     bool valid;
+    // Records pushed and not yet taken by the queue thread; under queueMutex.
     RecordQueue logQueue;
     FileLogAppender fileAppender;
     CEventLogAppender eventLogAppender;

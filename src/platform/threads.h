@@ -13,10 +13,10 @@ namespace platform {
 int initShortHoldMutex(pthread_mutex_t& mutex);
 
 // Locks a mutex initialised by initShortHoldMutex. A holder that runs lets go
-// within a microsecond, so the caller spins for up to about 20 µs before it
-// sleeps: a sleep and the wake-up that ends it cost tens of microseconds,
-// and a waker pays a system call. Only a holder that was preempted is waited
-// for asleep. 0 on success, as pthread_mutex_lock.
+// within a microsecond, so the caller spins for up to about 20 microseconds
+// before it sleeps: a sleep and the wake-up that ends it cost tens of
+// microseconds, and a waker pays a system call. Only a holder that was
+// preempted is waited for asleep. 0 on success, as pthread_mutex_lock.
 int lockShortHoldMutex(pthread_mutex_t& mutex);
 
 }  // namespace platform

@@ -11,7 +11,14 @@ namespace log {
 
 class MutexHold {
   public:
+    // Marks a mutex made by platform::initShortHoldMutex, taken the way
+    // platform::lockShortHoldMutex takes it: spinning before it sleeps.
+    enum ShortHold { kShortHold };
+
     explicit MutexHold(pthread_mutex_t& mutex) : mutex(mutex) { pthread_mutex_lock(&mutex); }
+    MutexHold(pthread_mutex_t& mutex, ShortHold) : mutex(mutex) {
+        logmgr::platform::lockShortHoldMutex(mutex);
+    }
     ~MutexHold() { pthread_mutex_unlock(&mutex); }
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
@@ -20,35 +27,5 @@ class MutexHold {
     pthread_mutex_t& mutex;
 };
 
-// The same for a mutex made by platform::initShortHoldMutex: it spins before
-// it sleeps (platform::lockShortHoldMutex).
-class ShortMutexHold {
-  public:
-    explicit ShortMutexHold(pthread_mutex_t& mutex) : mutex(mutex) {
-        logmgr::platform::lockShortHoldMutex(mutex);
-    }
-    ~ShortMutexHold() { pthread_mutex_unlock(&mutex); }
-    ShortMutexHold(const ShortMutexHold&) = delete;
-    ShortMutexHold& operator=(const ShortMutexHold&) = delete;
-
-  private:
-    pthread_mutex_t& mutex;
-};
-
 }  // namespace log
-// The same for a mutex made by platform::initShortHoldMutex: it spins before
-// it sleeps (platform::lockShortHoldMutex).
-class ShortMutexHold {
-  public:
-    explicit ShortMutexHold(pthread_mutex_t& mutex) : mutex(mutex) {
-        logmgr::platform::lockShortHoldMutex(mutex);
-    }
-    ~ShortMutexHold() { pthread_mutex_unlock(&mutex); }
-    ShortMutexHold(const ShortMutexHold&) = delete;
-    ShortMutexHold& operator=(const ShortMutexHold&) = delete;
-
-  private:
-    pthread_mutex_t& mutex;
-};
-
 }  // namespace logmgr

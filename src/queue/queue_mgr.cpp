@@ -16,7 +16,6 @@
 #include "platform/threads.h"
 
 using logmgr::log::MutexHold;
-using logmgr::log::ShortMutexHold;
 
 namespace {
 // One blank between the time and the first bar.
@@ -110,7 +109,7 @@ void QueueMgr::push(InternalLogObj record) {
     LogMgrLog& log = diagnostics();
     bool wake;
     {
-        ShortMutexHold hold(queueMutex);
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
         wake = appendLocked(std::move(record), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
@@ -125,7 +124,7 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
     LogMgrLog& log = diagnostics();
     bool wake;
     {
-        ShortMutexHold hold(queueMutex);
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
         std::string message;
         if (!spareTexts.empty()) {
             std::vector<std::string>& spares = spareTexts.back();
@@ -148,7 +147,7 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
     LogMgrLog& log = diagnostics();
     bool wake = false;
     {
-        ShortMutexHold hold(queueMutex);
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
         for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
     }
     records.clear();
@@ -235,7 +234,7 @@ int QueueMgr::napForRecords() {
 
 void QueueMgr::takeAll(RecordQueue& batch) {
     {
-        ShortMutexHold hold(queueMutex);
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
         releaseWrittenBytes();
         batch.swap(logQueue);
     }

@@ -71,12 +71,13 @@ private:
     // The steps before a line is rendered: rollover, the live file's path,
     // reopening. False when no file can take the line.
     bool prepareForLine(const std::string& message);
-    // Whether the next prepareForLine() may change the file held open.
     bool pathCheckDue() const;
+    // Whether prepareForLine() has anything to do: otherwise it would
+    // change nothing and say true.
     bool fileMayChange();
-    // Writes the lines buffered since `first` and records their outcomes.
-    void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first, std::string& buffer,
-                       std::vector<std::size_t>& lineEnds);
+    // Writes the lines in batchText, from `first` on, and records their
+    // outcomes.
+    void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first);
     // Measures the next rollover from the live file's creation time (now
     // when the file does not exist).
     void setStartTime();
@@ -126,8 +127,9 @@ private:
     long long periodStart;
     // The clock read once for the line being written.
     long long lineTime;
-    // What writeLogs() renders a batch into; under fileMutex. Kept between
-    // batches, so that a steady stream reuses the same memory.
+    // What writeLogs() renders lines into, and where each ends, until
+    // writeBuffered() writes and empties them; under fileMutex. Kept
+    // between batches, so that a steady stream reuses the same memory.
     std::string batchText;
     std::vector<std::size_t> batchLineEnds;
     // When the live file was last compared with its path; a failed write

@@ -114,29 +114,26 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
 
 void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     MutexHold hold(fileMutex);
-    std::string& buffer = batchText;
-    std::vector<std::size_t>& lineEnds = batchLineEnds;
-    buffer.clear();
-    lineEnds.clear();
-    std::size_t first = 0;  // the first line in the buffer
+    std::size_t first = 0;  // the first line in batchText
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
         lineTime = now();
-        // Whatever is buffered belongs to the file held now.
-        if (fileMayChange() || buffer.size() >= kMaxWriteBytes)
-            writeBuffered(lines, first, buffer, lineEnds);
-        if (!prepareForLine(*lines[i].message)) {
-            writeBuffered(lines, first, buffer, lineEnds);
-            lines[i].written = false;
-            first = i + 1;
-            continue;
+        if (batchText.size() >= kMaxWriteBytes) writeBuffered(lines, first);
+        if (fileMayChange()) {
+            // Whatever is buffered belongs to the file held now.
+            writeBuffered(lines, first);
+            if (!prepareForLine(*lines[i].message)) {
+                lines[i].written = false;
+                first = i + 1;
+                continue;
+            }
         }
-        const std::size_t lineStart = buffer.size();
-        appendLine(lines[i].severity, *lines[i].message, buffer, lineTime);
-        endTextLine(buffer, lineStart);
-        lineEnds.push_back(buffer.size());
+        const std::size_t lineStart = batchText.size();
+        appendLine(lines[i].severity, *lines[i].message, batchText, lineTime);
+        endTextLine(batchText, lineStart);
+        batchLineEnds.push_back(batchText.size());
     }
-    writeBuffered(lines, first, buffer, lineEnds);
+    writeBuffered(lines, first);
 }
 
 bool FileLogAppender::fileMayChange() {
@@ -163,25 +160,24 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
     return true;
 }
 
-void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first,
-                                    std::string& buffer, std::vector<std::size_t>& lineEnds) {
-    if (lineEnds.empty()) return;
-    const std::size_t written = liveFile->append(buffer.data(), buffer.size());
+void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first) {
+    if (batchLineEnds.empty()) return;
+    const std::size_t written = liveFile->append(batchText.data(), batchText.size());
     std::size_t whole = 0;
-    while (whole < lineEnds.size() && lineEnds[whole] <= written) ++whole;
-    for (std::size_t k = 0; k < lineEnds.size(); ++k) lines[first + k].written = k < whole;
-    if (whole < lineEnds.size()) {
+    while (whole < batchLineEnds.size() && batchLineEnds[whole] <= written) ++whole;
+    for (std::size_t k = 0; k < batchLineEnds.size(); ++k) lines[first + k].written = k < whole;
+    if (whole < batchLineEnds.size()) {
         // The rest is lost (disk full, say); take back the part of a line
         // that reached the file, so that the next line does not start glued
         // to a fragment.
-        const std::size_t fragment = written - (whole == 0 ? 0 : lineEnds[whole - 1]);
+        const std::size_t fragment = written - (whole == 0 ? 0 : batchLineEnds[whole - 1]);
         if (fragment > 0) liveFile->shrink(fragment);
         // The file may have gone away underneath: look at the next line.
         checkPathNext = true;
     }
-    first += lineEnds.size();
-    buffer.clear();
-    lineEnds.clear();
+    first += batchLineEnds.size();
+    batchText.clear();
+    batchLineEnds.clear();
 }
 
 // now > periodStart + period, arranged so that a recorded creation time near

@@ -310,11 +310,21 @@ void QueueMgr::routeRecord(InternalLogObj& record,
         fileLines.push_back(FileLogAppender::PendingLine{record.severity, &record.message, false});
 }
 
+// The lines written are counted once for the batch: one update of the
+// shared counter, not one per line.
 void QueueMgr::writeFileLines(std::vector<FileLogAppender::PendingLine>& lines) {
     if (lines.empty()) return;
     fileAppender.writeLogs(lines);
-    for (const FileLogAppender::PendingLine& line : lines)
-        noteWrite(true, *line.message, line.written);
+    std::uint64_t written = 0;
+    for (const FileLogAppender::PendingLine& line : lines) {
+        if (!line.written) {
+            noteWrite(true, *line.message, false);
+            continue;
+        }
+        ++written;
+        noteFileResult(true);
+    }
+    logmgr::stats::count(logmgr::stats::counters().fileProcessed, written);
 }
 
 // Counts one write and reports a failed one.

@@ -3,17 +3,12 @@
 #include <algorithm>
 
 void RecordQueue::clear() {
-    const std::size_t held = size();
+    // The array never holds more than MAX_KEPT_RECORDS: a backlog beyond
+    // that went to the overflow list, whose memory clear() gives back.
+    const std::size_t wanted = std::min(size(), MAX_KEPT_RECORDS);
     records.clear();
     overflow.clear();
-    const std::size_t wanted = std::min(held, MAX_KEPT_RECORDS);
-    if (records.capacity() > MAX_KEPT_RECORDS) {
-        // What a backlog needed is given back once it is written.
-        std::vector<InternalLogObj>().swap(records);
-        records.reserve(wanted);
-    } else if (records.capacity() < wanted) {
-        records.reserve(wanted);
-    }
+    if (records.capacity() < wanted) records.reserve(wanted);
 }
 
 void RecordQueue::swap(RecordQueue& other) noexcept {

@@ -143,8 +143,7 @@ bool resolveIPv4(const std::string& host, std::uint32_t& address) {
 }
 
 bool bindAnyInterface(SocketHandle fd, unsigned short port) {
-    sockaddr_in sa = ipv4Address(htonl(INADDR_ANY), port);
-    return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+    return bindToAddress(fd, htonl(INADDR_ANY), port);
 }
 
 bool bindToAddress(SocketHandle fd, std::uint32_t address, unsigned short port) {

@@ -10,7 +10,13 @@
 //    back or refused because the outputs are slow (only the TCP server
 //    pauses its clients while the queue is long);
 //  - LogMgrInit and LogMgrFini must not run at the same time (call them
-//    from one thread, or serialise them yourself).
+//    from one thread, or serialise them yourself);
+//  - what is queued survives the host's end: returning from main, exit(),
+//    the end of the host's last thread and, unless "crashHandler" is
+//    "false", a crash or a termination signal the host does not handle
+//    write every queued record first (see LogMgrInit). Only SIGKILL and a
+//    power loss take queued records with them; LogMgrFlush() makes sure
+//    before such an end.
 #pragma once
 
 #include <map>
@@ -42,9 +48,32 @@ enum {
 //   "maxBackupIndex"    numbered backups kept (atoi)             7
 //   "source"            source name written into every line      "Zephra"
 //   "enableLogMgrDebug" "true"/"TRUE"/"True" turn on the diagnostic log
+//   "crashHandler"      "false"/"FALSE"/"False" install no handler     "true"
 // The log directory is created if missing (one level). Returns true when the
 // service runs. While a service started here is running, a further call
 // starts nothing and returns false.
+//
+// The ends of the process are watched from here until LogMgrFini:
+//  - main returning, exit(), or the end of every host thread: the queued
+//    records are written and the service stops, as LogMgrFini would; an
+//    output that hangs delays the process's end by 3 seconds at most;
+//  - a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT; on Windows an
+//    unhandled exception or abort()): the records queued before it are
+//    written, then a FATAL record naming the cause (signal or exception
+//    code, faulting address, thread id) and one FATAL line per stack frame
+//    to the file; then the crash goes on to the handler installed before, or
+//    to the default action, exactly as without the library (exit status,
+//    core dump, a host's own crash reporter). When the queue thread cannot
+//    write within 2 seconds, the FATAL record goes straight to the open
+//    file;
+//  - SIGTERM, SIGINT and SIGHUP, only where their action is still the
+//    default and the calling thread does not block them: the records are
+//    written, a FATAL record names the signal and its sender, and the
+//    signal ends the process as it would have. A host with its own handling
+//    keeps it untouched.
+// The handlers are removed at LogMgrFini (each only where it is still in
+// place). The calling thread gets an alternate signal stack if it has none,
+// so that its stack overflow is reported too.
 LOGMGR_API bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir);
 
 // Stops the service, writing every queued record first. Harmless when no
@@ -52,9 +81,18 @@ LOGMGR_API bool LogMgrInit(std::map<std::string, std::string> config, std::strin
 // LogMgrInit.
 LOGMGR_API void LogMgrFini();
 
+// Returns true once every record queued before the call has been handed to
+// the operating system (written to the file, given to the event log), false
+// when `timeoutMillis` milliseconds pass first or no service runs. For a
+// host that must be sure before _exit(), execve() or a planned kill. Any
+// thread may call it; it never waits longer than asked.
+LOGMGR_API bool LogMgrFlush(unsigned int timeoutMillis);
+
 // printf-style logging from the host process. The text is cut to 1023
 // characters; line feeds become blanks (for the DEBUG code 1000 only the
-// last one). Dropped silently when no service runs.
+// last one). Dropped silently when no service runs. A FATAL record is taken
+// by the queue thread at once, without the short wait that gathers
+// records, so it reaches the file within microseconds of the call.
 LOGMGR_API void logMessage(unsigned int level, unsigned int target, const char* format, ...)
     LOGMGR_PRINTF(3, 4);
 // As logMessage, the text composed as "<file> | <line> | <message>" (cut to

@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,31 @@ public:
     void mutexUnlock();
 
     const std::string& getFilePath() const { return filePath; }
+
+    // For a crash handler, when the queue thread cannot write: appends one
+    // line straight to the live file, without allocating or taking a lock.
+    // `localSeconds` is the time already moved into local time. False when
+    // no file is open, or while a write is under way (the line would wait
+    // behind a write that may never end, on a frozen file system).
+    bool writeLineDirect(nsCLog::eSeverity severity, const char* message, std::size_t size,
+                         long long localSeconds);
+    // Whether a batch is being written to the live file now. Signal-safe.
+    bool isWriting() const { return writeUnderWay.load(); }
+    // The system has ended the thread that wrote: a write it left under way
+    // will never end, and must not keep writeLineDirect() out; the lines of
+    // it that reached the file count as handled (where the file's size can
+    // tell). Only when no other thread runs.
+    void noteWriterEnded();
+
+    // The lines given to writeLogs() so far whose write has returned (or
+    // that could not be written): a caller that handed lines over knows how
+    // many of them are done with.
+    std::uint64_t linesHandled() const { return linesDone.load(std::memory_order_acquire); }
+
+    // As writeLineDirect, the line ending in the description of a stack
+    // frame after `label`.
+    bool writeFrameDirect(nsCLog::eSeverity severity, const char* label, void* frame,
+                          long long localSeconds);
 
     // Seconds after the live file's creation time at which the next line
     // rolls the file over (strictly later).
@@ -139,4 +165,10 @@ private:
     // Set once the live file was found gone: reopening then also creates
     // the directory, as start-up does.
     bool liveFileLost;
+    // The live file's handle for writeLineDirect (-1 while none is open),
+    // and whether a batch is being written to it.
+    std::atomic<std::intptr_t> directHandle;
+    std::atomic<bool> writeUnderWay;
+    std::atomic<std::uint64_t> linesDone;
+    static constexpr std::size_t kMaxDirectLine = 2048;
 };

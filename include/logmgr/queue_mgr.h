@@ -67,6 +67,22 @@ public:
     // Routes one record by target and threshold and writes it.
     void processLogMsg(InternalLogObj& record);
 
+    // Returns true once every record queued before the call has been
+    // handed to its outputs, false when `millis` milliseconds pass first
+    // (also when no queue thread runs to write them). Ends the queue
+    // thread's nap. Never call it from the queue thread.
+    bool waitUntilWritten(int millis);
+
+    // For the library's unload after the system has ended the queue thread
+    // (a Windows process's end): writes to the file, on the calling thread,
+    // the lines of the batch the queue thread was writing that its ended
+    // writes had not handled, and the records still queued, in the file's layout at
+    // `localSeconds`, straight to the open file: without waiting for a lock
+    // or allocating (an ended thread may hold either), and without the
+    // event log, which may need threads that cannot start then. Only when no
+    // other thread runs.
+    void writeFileLinesNow(long long localSeconds);
+
     // Wakes the queue thread and clears queueRunning.
     void flush();
     // Writes any record still queued, from the calling thread, then destroys
@@ -102,6 +118,10 @@ public:
     // computed (nullptr restores the system clock). Call it before the queue
     // thread starts.
     void setClock(CLogAppender::ClockFn clockFn);
+    // Replaces the length of the queue thread's nap before it waits to be
+    // signalled (1 ms): a test that must see what ends the nap early makes
+    // it long. Call it before the queue thread starts.
+    void setNap(long micros);
 
     // Set by the queue thread at the start of each turn while the manager
     // runs, cleared by flush(); both under wakeMutex, so a turn that begins as
@@ -129,8 +149,20 @@ private:
     // records the file has lost since writes started failing.
     bool fileFailing;
     std::uint64_t recordsLostToFile;
-    // Set by the queue thread while it waits for records; under queueMutex.
+    // Set by the queue thread while it waits for records, or naps before
+    // it does; under queueMutex.
     bool queueThreadWaiting;
+    bool queueThreadNapping;
+    // A FATAL record waits: the queue thread takes it without its nap.
+    // Under queueMutex.
+    bool urgentPending;
+    // Turns the queue thread has taken (under queueMutex) and written, for
+    // waitUntilWritten(); waiters sleep on writtenCond.
+    std::uint64_t turnsTaken;
+    std::atomic<std::uint64_t> turnsWritten;
+    std::atomic<int> writtenWaiters;
+    pthread_mutex_t writtenMutex;
+    pthread_cond_t writtenCond;
     // Queue thread only: bytes written since it last held queueMutex.
     std::size_t writtenBytes;
     // Written texts' memory on its way back to producers: gathered by the
@@ -141,6 +173,13 @@ private:
     // Queue thread only: the file's lines of the turn being written, kept
     // between turns so that a steady stream reuses the memory.
     std::vector<FileLogAppender::PendingLine> turnFileLines;
+    long napMicros;
+    // For writeFileLinesNow(): the batch the queue thread is writing, the
+    // file's count of lines handled when it began, and whether its file
+    // lines (turnFileLines) are all routed.
+    std::atomic<RecordQueue*> batchInFlight;
+    std::uint64_t linesBeforeBatch;
+    std::atomic<bool> fileLinesReady;
 
     // The diagnostic log of the manager; a silent one when there is none.
     // With managerRunning(), the only way to the manager.
@@ -156,11 +195,17 @@ private:
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(RecordQueue& batch);
+    // The same with queueMutex held; counts the turn.
+    void takeLocked(RecordQueue& batch);
+    void destroyWakeLocks();
+    void writeFileLinesDirect(const RecordQueue& records, long long localSeconds);
     // Appends under queueMutex (logging to `log`, looked up before the lock
     // was taken); true when the queue thread must be signalled.
     bool appendLocked(InternalLogObj&& record, LogMgrLog& log);
-    // Counts what a turn took from the queue.
+    // Counts what a turn took from the queue; the taker holds queueMutex.
     void noteTaken(const RecordQueue& batch);
+    // Tells waitUntilWritten() that every turn taken so far is written.
+    void noteTurnsWritten();
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(RecordQueue& batch);
     void routeRecord(InternalLogObj& record, std::vector<FileLogAppender::PendingLine>& fileLines);

@@ -19,11 +19,15 @@ std::string valueOr(const std::map<std::string, std::string>& config, const char
     return (it == config.end() || it->second.empty()) ? fallback : it->second;
 }
 
+}  // namespace
+
 bool isTrueWord(const std::string& word) {
     return word == "true" || word == "TRUE" || word == "True";
 }
 
-}  // namespace
+bool isFalseWord(const std::string& word) {
+    return word == "false" || word == "FALSE" || word == "False";
+}
 
 int leadingInteger(const std::string& text) {
     // strtol, unlike atoi, has defined behaviour when the number overflows.
@@ -46,6 +50,8 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
     c.enableLogMgrDebug = isTrueWord(valueOr(config, "enableLogMgrDebug", ""));
     c.alertStderr = isTrueWord(valueOr(config, "alertStderr", ""));
     c.listenAddress = valueOr(config, "listenAddress", "");
+    // On unless switched off: any other word keeps the crash handlers.
+    c.crashHandler = !isFalseWord(valueOr(config, "crashHandler", ""));
     return c;
 }
 

@@ -19,9 +19,12 @@ struct Configuration {
     bool alertStderr;
     // Local IPv4 address the server listens on; empty for every interface.
     std::string listenAddress;
+    // Crashes and unhandled termination signals are caught, so that what is
+    // queued is written and the cause logged.
+    bool crashHandler;
 };
 
-// The nine keys with their defaults; a missing or empty value takes the
+// The ten keys with their defaults; a missing or empty value takes the
 // default, other keys are ignored.
 Configuration readConfiguration(const std::map<std::string, std::string>& config,
                                 const std::string& baseDir);
@@ -29,6 +32,11 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
 // The number at the start of the text, as atoi reads it (leading white
 // space, optional sign, digits); 0 without one. Clamped to int.
 int leadingInteger(const std::string& text);
+
+// "true"/"TRUE"/"True" and "false"/"FALSE"/"False": the words a switch
+// takes.
+bool isTrueWord(const std::string& word);
+bool isFalseWord(const std::string& word);
 
 // True for an empty value (every interface) and for a dotted-quad IPv4
 // address such as 127.0.0.1.

@@ -50,6 +50,13 @@ std::string getCurrentThresholdLevel() {
     return manager->queueMgr->returnlogThresholdLevel();
 }
 
+bool LogMgrFlush(unsigned int timeoutMillis) {
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kAsItStands);
+    QueueMgr* queue = acceptingQueue(use.manager());
+    const int millis = timeoutMillis > 3600000u ? 3600000 : static_cast<int>(timeoutMillis);
+    return queue && queue->waitUntilWritten(millis);
+}
+
 void logMessage(unsigned int level, unsigned int target, const char* format, ...) {
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     QueueMgr* queue = acceptingQueue(use.manager());

@@ -1,17 +1,70 @@
-// LogMgrInit and LogMgrFini: start and stop the one log manager.
+// LogMgrInit and LogMgrFini: start and stop the one log manager; the ends
+// of a process that come without LogMgrFini stop it too.
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
+#include "manager/crash_guard.h"
 #include "manager/in_process_binding.h"
 #include "api/configuration.h"
 #include "logmgr/api.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "platform/file_system.h"
+#include "platform/process_end.h"
 
 namespace {
 
+// How long a process's end may wait for the queued records to be written.
+// An output that hangs (a frozen file system) must not hold the process:
+// past this the service is left to end with it.
+const int kProcessEndWriteMillis = 3000;
+
+// How long the library's unload waits for the system to end the queue
+// thread before it writes what that thread left.
+const int kUnloadWaitMillis = 1000;
+
 LogMgr* ownedLogMgr = nullptr;
 bool initialised = false;
+// Held while the service starts or stops. The ends of a process only try
+// it: a thread that holds it is stopping the service already.
+std::mutex lifecycle;
+
+void finiLocked() {
+    if (!initialised) return;
+    initialised = false;
+    logmgr::manager::stopCrashGuard();
+    // Both keep in-process calls away while they run: shutdown until the
+    // components are freed, the destructor until nothing leads to the manager.
+    ownedLogMgr->shutdown();
+    delete ownedLogMgr;
+    ownedLogMgr = nullptr;
+}
+
+// main returned or exit() was called, without LogMgrFini.
+void stopAtProcessEnd() {
+    std::unique_lock<std::mutex> hold(lifecycle, std::try_to_lock);
+    if (!hold.owns_lock() || !initialised) return;
+    if (!ownedLogMgr->queueMgr->waitUntilWritten(kProcessEndWriteMillis)) return;
+    finiLocked();
+}
+
+// Every host thread has ended; the library's own would keep the process
+// alive. It ends as the end of its last thread ends it.
+void stopForLastThread() {
+    stopAtProcessEnd();
+    std::exit(0);
+}
+
+// The system ends the queue thread as the process ends (Windows, at the
+// library's unload); what it left goes to the file from here. The manager
+// is left as it is: stopping it would wait for ended threads.
+void writeAtUnload() {
+    if (!initialised || !ownedLogMgr->queueMgr) return;
+    if (!logmgr::manager::waitForQueueThreadEnd(kUnloadWaitMillis)) return;
+    ownedLogMgr->queueMgr->writeFileLinesNow(logmgr::manager::localTimeNow());
+    initialised = false;
+}
 
 bool ensureDirectory(const std::string& path) {
     if (logmgr::platform::fileExists(path)) return true;
@@ -31,9 +84,18 @@ void reportInvalidListenAddress(const std::string& address) {
     std::fflush(stdout);
 }
 
+void guardAgainstEnds(bool crashHandler) {
+    if (!logmgr::platform::callAtProcessEnd(stopAtProcessEnd))
+        ownedLogMgr->logMgrLog.warn("LogMgrInit(): the end of the process cannot be watched");
+    logmgr::platform::callAtUnloadOnExit(writeAtUnload);
+    if (!logmgr::manager::startCrashGuard(*ownedLogMgr, crashHandler, stopForLastThread))
+        ownedLogMgr->logMgrLog.warn("LogMgrInit(): the crash guard could not start");
+}
+
 }  // namespace
 
 bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) {
+    std::lock_guard<std::mutex> hold(lifecycle);
     if (initialised) {
         ownedLogMgr->logMgrLog.warn(
             "LogMgrInit(): a log manager is already running; the call is ignored");
@@ -51,6 +113,7 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
     if (ownedLogMgr->logMgrRunning()) {
         ownedLogMgr->queueMgr->setAlertStderr(c.alertStderr);
         initialised = true;
+        guardAgainstEnds(c.crashHandler);
         return true;
     }
     initialised = false;
@@ -62,11 +125,6 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
 }
 
 void LogMgrFini() {
-    if (!initialised) return;
-    initialised = false;
-    // Both keep in-process calls away while they run: shutdown until the
-    // components are freed, the destructor until nothing leads to the manager.
-    ownedLogMgr->shutdown();
-    delete ownedLogMgr;
-    ownedLogMgr = nullptr;
+    std::lock_guard<std::mutex> hold(lifecycle);
+    finiLocked();
 }

@@ -6,9 +6,11 @@
 #include <string>
 #include <utility>
 
+#include "appenders/crash_line.h"
 #include "log/mutex_hold.h"
 #include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
+#include "platform/crash_signals.h"
 #include "platform/file_system.h"
 
 namespace platform = logmgr::platform;
@@ -85,7 +87,10 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       lineTime(0),
       lastPathCheck(0),
       checkPathNext(false),
-      liveFileLost(false) {
+      liveFileLost(false),
+      directHandle(-1),
+      writeUnderWay(false),
+      linesDone(0) {
     setClock(clockFn);
     pthread_mutex_init(&fileMutex, nullptr);
     diagnostics().debug("FileLogAppender() - Pointer Initialization Successful");
@@ -124,6 +129,8 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
             writeBuffered(lines, first);
             if (!prepareForLine(*lines[i].message)) {
                 lines[i].written = false;
+                linesDone.store(linesDone.load(std::memory_order_relaxed) + 1,
+                                std::memory_order_release);
                 first = i + 1;
                 continue;
             }
@@ -162,7 +169,13 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
 
 void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first) {
     if (batchLineEnds.empty()) return;
+    writeUnderWay.store(true, std::memory_order_relaxed);
     const std::size_t written = liveFile->append(batchText.data(), batchText.size());
+    // Counted before the write is said to be over: an end in between leaves
+    // it "under way", to be told from the file.
+    linesDone.store(linesDone.load(std::memory_order_relaxed) + batchLineEnds.size(),
+                    std::memory_order_release);
+    writeUnderWay.store(false, std::memory_order_release);
     std::size_t whole = 0;
     while (whole < batchLineEnds.size() && batchLineEnds[whole] <= written) ++whole;
     for (std::size_t k = 0; k < batchLineEnds.size(); ++k) lines[first + k].written = k < whole;
@@ -357,11 +370,60 @@ std::vector<int> FileLogAppender::existingBackups() const {
 bool FileLogAppender::openStream() {
     bool existed = platform::fileExists(filePath);
     if (!liveFile->open(filePath)) return false;
+    directHandle.store(liveFile->nativeHandle());
     if (!existed) stampCreationTime(now());
     return true;
 }
 
-void FileLogAppender::closeStream() { liveFile->close(); }
+void FileLogAppender::closeStream() {
+    directHandle.store(-1);
+    liveFile->close();
+}
+
+// One write when the line fits the buffer; a longer message goes between
+// the two parts of the line in a write of its own.
+bool FileLogAppender::writeLineDirect(nsCLog::eSeverity severity, const char* message,
+                                      std::size_t size, long long localSeconds) {
+    const std::intptr_t handle = directHandle.load();
+    if (handle < 0 || writeUnderWay.load()) return false;
+    char line[kMaxDirectLine];
+    std::size_t messageAt = 0;
+    std::size_t length = logmgr::appenders::renderCrashLine(
+        *this, severity, "", localSeconds, platform::kLineEnd, line, sizeof line, &messageAt);
+    if (length + size <= sizeof line) {
+        std::memmove(line + messageAt + size, line + messageAt, length - messageAt);
+        std::memcpy(line + messageAt, message, size);
+        return platform::appendDirect(handle, line, length + size);
+    }
+    return platform::appendDirect(handle, line, messageAt) &&
+           platform::appendDirect(handle, message, size) &&
+           platform::appendDirect(handle, line + messageAt, length - messageAt);
+}
+
+void FileLogAppender::noteWriterEnded() {
+    if (!writeUnderWay.load()) return;
+    writeUnderWay.store(false);
+    // The lines of the interrupted write that reached the file whole.
+    const long long landed = liveFile->landedOfLastAppend();
+    if (landed < 0) return;
+    std::uint64_t whole = 0;
+    while (whole < batchLineEnds.size() &&
+           batchLineEnds[whole] <= static_cast<unsigned long long>(landed))
+        ++whole;
+    linesDone.store(linesDone.load() + whole);
+}
+
+bool FileLogAppender::writeFrameDirect(nsCLog::eSeverity severity, const char* label,
+                                       void* frame, long long localSeconds) {
+    const std::intptr_t handle = directHandle.load();
+    if (handle < 0 || writeUnderWay.load()) return false;
+    char line[kMaxDirectLine];
+    const std::size_t size = logmgr::appenders::renderCrashLine(*this, severity, label,
+                                                                localSeconds, "", line, sizeof line);
+    if (!platform::appendDirect(handle, line, size)) return false;
+    platform::appendFrameDirect(handle, frame);
+    return true;
+}
 
 bool FileLogAppender::stampCreationTime(long long seconds) {
     if (platform::writeCreationTime(filePath, seconds)) {

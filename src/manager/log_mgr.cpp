@@ -8,6 +8,7 @@
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
 #include "logmgr/vocabulary.h"
+#include "manager/crash_guard.h"
 #include "manager/in_process_binding.h"
 #include "manager/manager_link.h"
 #include "platform/clock.h"
@@ -209,6 +210,7 @@ LogMgr* managerOf(void* argument) {
 }  // namespace
 
 void* runQueueThread(void* manager) {
+    logmgr::manager::enterLibraryThread(logmgr::manager::LibraryThread::kQueue);
     LogMgr* logMgr = managerOf(manager);
     logMgr->logMgrLog.debug("runQueueThread(): Queue Manager Thread Started");
     while (logMgr->running.load()) logMgr->queueMgr->runQueueMgr();
@@ -217,6 +219,7 @@ void* runQueueThread(void* manager) {
 }
 
 void* runSockListenThread(void* manager) {
+    logmgr::manager::enterLibraryThread(logmgr::manager::LibraryThread::kSocket);
     LogMgr* logMgr = managerOf(manager);
     logMgr->logMgrLog.debug("runSockListenThread(): Server Socket Thread Started");
     while (logMgr->running.load()) {

@@ -55,6 +55,9 @@ public:
     // Opens the file, creating it if absent; closes any file held before.
     bool open(const std::string& path);
     bool isOpen() const { return handle >= 0; }
+    // The system's handle of the file held (a descriptor on Linux, a HANDLE
+    // on Windows), -1 when none is.
+    std::intptr_t nativeHandle() const { return handle; }
     void close();
     // Writes the whole buffer unless the file system refuses; the number of
     // bytes that reached the file.
@@ -65,8 +68,16 @@ public:
     // away or replaced since it was opened).
     bool isAt(const std::string& path) const;
 
+    // How many bytes of the last append() reached the file, told from the
+    // file's size, for a write whose thread was ended before it could say;
+    // -1 where this system does not keep what is needed (Linux, where no
+    // thread is ended under a running process).
+    long long landedOfLastAppend() const;
+
 private:
     std::intptr_t handle = -1;
+    // The file's size as the last append() began (Windows).
+    long long sizeBeforeAppend = -1;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include <pthread.h>
 
+#include <cerrno>
+
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -32,6 +34,18 @@ int lockShortHoldMutex(pthread_mutex_t& mutex) {
         if (pthread_mutex_trylock(&mutex) == 0) return 0;
     } while (monotonicNanos() < giveUp);
     return pthread_mutex_lock(&mutex);
+}
+
+// Tries, with short pauses between tries, on the monotonic clock: a timed
+// lock's calendar deadline would move with a clock step, and the mutexes it
+// is used on are held only briefly by a thread that runs.
+int lockMutexWithin(pthread_mutex_t& mutex, int millis) {
+    const long long giveUp = monotonicMillis() + millis;
+    while (pthread_mutex_trylock(&mutex) != 0) {
+        if (monotonicMillis() >= giveUp) return ETIMEDOUT;
+        sleepMillis(1);
+    }
+    return 0;
 }
 
 }  // namespace platform

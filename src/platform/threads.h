@@ -19,5 +19,15 @@ int initShortHoldMutex(pthread_mutex_t& mutex);
 // preempted is waited for asleep. 0 on success, as pthread_mutex_lock.
 int lockShortHoldMutex(pthread_mutex_t& mutex);
 
+// Names the calling thread where the system shows thread names (at most 15
+// characters are kept), so that operators and debuggers can tell the
+// library's threads from the host's.
+void nameThisThread(const char* name);
+
+// Locks the mutex, giving up after `millis` milliseconds (measured on a
+// clock that never jumps). 0 on success, as
+// pthread_mutex_lock; ETIMEDOUT when it gave up.
+int lockMutexWithin(pthread_mutex_t& mutex, int millis);
+
 }  // namespace platform
 }  // namespace logmgr

@@ -72,7 +72,18 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       fileFailing(false),
       recordsLostToFile(0),
       queueThreadWaiting(false),
-      writtenBytes(0) {
+      queueThreadNapping(false),
+      urgentPending(false),
+      turnsTaken(0),
+      turnsWritten(0),
+      writtenWaiters(0),
+      writtenMutex(),
+      writtenCond(),
+      writtenBytes(0),
+      napMicros(kNapMicros),
+      batchInFlight(nullptr),
+      linesBeforeBatch(0),
+      fileLinesReady(false) {
     // No manager: unusable; its owner does not start it.
     if (!logmgr::manager::linkedManager(managerLink)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
@@ -85,6 +96,15 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
     if (pthread_cond_init(&wakeCond, nullptr) != 0) {
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);
+        return;
+    }
+    if (pthread_mutex_init(&writtenMutex, nullptr) != 0) {
+        destroyWakeLocks();
+        return;
+    }
+    if (pthread_cond_init(&writtenCond, nullptr) != 0) {
+        pthread_mutex_destroy(&writtenMutex);
+        destroyWakeLocks();
         return;
     }
     valid = true;
@@ -158,6 +178,7 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
 // signalled. Only a waiting queue thread needs the signal, and one signal
 // wakes it: while it writes, producers hand over without a system call.
 bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
+    const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
     // Changed only under queueMutex: a plain store, not a locked add.
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + footprint(record),
                          std::memory_order_relaxed);
@@ -167,8 +188,11 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
         log.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
                   static_cast<int>(queued.target), queued.message.c_str());
     }
-    const bool wake = queueThreadWaiting;
+    // A FATAL record may be a process's last: it also ends the nap.
+    if (urgent) urgentPending = true;
+    const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
     queueThreadWaiting = false;
+    if (wake) queueThreadNapping = false;
     return wake;
 }
 
@@ -176,13 +200,16 @@ void QueueMgr::runQueueMgr() {
     if (!valid) return;
     RecordQueue batch;
     while (managerRunning()) {
-        if (waitAndTake(batch)) writeAll(batch);
+        if (!waitAndTake(batch)) continue;
+        writeAll(batch);
+        noteTurnsWritten();
     }
     diagnostics().debug("runQueueMgr() - EXITING since LogMgr is *NOT* running");
     // Everything pushed before this point is written; a later push is left
     // for shutdown().
     takeAll(batch);
     writeAll(batch);
+    noteTurnsWritten();
 }
 
 bool QueueMgr::waitAndTake(RecordQueue& batch) {
@@ -206,7 +233,7 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     }
     queueThreadWaiting = false;
     const bool failed = rc != 0 && rc != ETIMEDOUT;
-    if (!failed) batch.swap(logQueue);
+    if (!failed) takeLocked(batch);
     pthread_mutex_unlock(&queueMutex);
     if (failed) {
         diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
@@ -226,9 +253,11 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
 // the nap before it is taken. flush() ends the nap at once. Called with
 // queueMutex held; 0 or a failed wait's code.
 int QueueMgr::napForRecords() {
-    if (!managerRunning() || logQueue.size() >= kRecordsWorthATurn) return 0;
-    const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(kNapMicros);
+    if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return 0;
+    const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(napMicros);
+    queueThreadNapping = true;
     const int rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &nap);
+    queueThreadNapping = false;
     return rc == ETIMEDOUT ? 0 : rc;
 }
 
@@ -236,9 +265,53 @@ void QueueMgr::takeAll(RecordQueue& batch) {
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
         releaseWrittenBytes();
-        batch.swap(logQueue);
+        takeLocked(batch);
     }
     noteTaken(batch);
+}
+
+void QueueMgr::takeLocked(RecordQueue& batch) {
+    batch.swap(logQueue);
+    urgentPending = false;
+    ++turnsTaken;
+}
+
+// Store, then load, against the waiter's add, then load (both sequentially
+// consistent): either the waiter sees the new count or the broadcast sees
+// the waiter, which checks the count under writtenMutex.
+void QueueMgr::noteTurnsWritten() {
+    turnsWritten.store(turnsTaken);
+    if (writtenWaiters.load() == 0) return;
+    MutexHold hold(writtenMutex);
+    pthread_cond_broadcast(&writtenCond);
+}
+
+bool QueueMgr::waitUntilWritten(int millis) {
+    if (!valid) return false;
+    const long long deadline = logmgr::platform::monotonicMillis() + millis;
+    if (logmgr::platform::lockMutexWithin(queueMutex, millis) != 0) return false;
+    // Records still queued are written in the turn after those taken.
+    const std::uint64_t target = logQueue.empty() ? turnsTaken : turnsTaken + 1;
+    if (!logQueue.empty()) {
+        urgentPending = true;
+        if (queueThreadWaiting || queueThreadNapping) pthread_cond_signal(&wakeCond);
+        queueThreadWaiting = queueThreadNapping = false;
+    }
+    pthread_mutex_unlock(&queueMutex);
+
+    writtenWaiters.fetch_add(1);
+    {
+        MutexHold hold(writtenMutex);
+        long long left;
+        while (turnsWritten.load() < target &&
+               (left = deadline - logmgr::platform::monotonicMillis()) > 0) {
+            const timespec until = logmgr::platform::calendarDeadlineAfterMicros(
+                static_cast<long>(left < 100 ? left : 100) * 1000);
+            pthread_cond_timedwait(&writtenCond, &writtenMutex, &until);
+        }
+    }
+    writtenWaiters.fetch_sub(1);
+    return turnsWritten.load() >= target;
 }
 
 // Called with queueMutex held: the only lock under which the backlog count
@@ -268,14 +341,19 @@ void QueueMgr::noteTaken(const RecordQueue& batch) {
 }
 
 void QueueMgr::writeAll(RecordQueue& batch) {
+    linesBeforeBatch = fileAppender.linesHandled();
+    fileLinesReady.store(false);
+    batchInFlight.store(&batch);
     std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
     std::size_t bytes = 0;
     for (InternalLogObj& record : batch) {
         routeRecord(record, fileLines);
         bytes += footprint(record);
     }
+    fileLinesReady.store(true);
     // The file's lines leave together: one write for the whole batch.
     writeFileLines(fileLines);
+    batchInFlight.store(nullptr);
     fileLines.clear();
     // A backlog's worth is not kept once it is written.
     if (fileLines.capacity() > kMaxKeptFileLines) fileLines.shrink_to_fit();
@@ -284,6 +362,36 @@ void QueueMgr::writeAll(RecordQueue& batch) {
     // Given back under queueMutex when the queue thread next takes it, so
     // that a turn costs it one hand-over of the lock, not two.
     writtenBytes += bytes;
+}
+
+// Nothing here may wait or allocate: an ended thread may have left a lock
+// or the heap's lock held. The rest of the batch the queue thread was
+// writing goes first; records still queued are written where they stand.
+void QueueMgr::writeFileLinesNow(long long localSeconds) {
+    if (!valid) return;
+    fileAppender.noteWriterEnded();
+    if (const RecordQueue* unwritten = batchInFlight.load()) {
+        if (!fileLinesReady.load()) {
+            writeFileLinesDirect(*unwritten, localSeconds);
+        } else {
+            // Its lines up to the ended write are done with.
+            const std::uint64_t done = fileAppender.linesHandled() - linesBeforeBatch;
+            for (std::size_t i = static_cast<std::size_t>(done); i < turnFileLines.size(); ++i)
+                fileAppender.writeLineDirect(turnFileLines[i].severity,
+                                             turnFileLines[i].message->data(),
+                                             turnFileLines[i].message->size(), localSeconds);
+        }
+    }
+    if (pthread_mutex_trylock(&queueMutex) != 0) return;
+    writeFileLinesDirect(logQueue, localSeconds);
+    pthread_mutex_unlock(&queueMutex);
+}
+
+void QueueMgr::writeFileLinesDirect(const RecordQueue& records, long long localSeconds) {
+    for (const InternalLogObj& record : records)
+        if (record.target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
+            fileAppender.writeLineDirect(record.severity, record.message.data(),
+                                         record.message.size(), localSeconds);
 }
 
 void QueueMgr::processLogMsg(InternalLogObj& record) {
@@ -397,13 +505,14 @@ void QueueMgr::shutdown() {
         RecordQueue rest;
         takeAll(rest);
         writeAll(rest);
+        noteTurnsWritten();
         {
             MutexHold hold(queueMutex);
             releaseWrittenBytes();
         }
-        pthread_cond_destroy(&wakeCond);
-        pthread_mutex_destroy(&wakeMutex);
-        pthread_mutex_destroy(&queueMutex);
+        pthread_cond_destroy(&writtenCond);
+        pthread_mutex_destroy(&writtenMutex);
+        destroyWakeLocks();
         valid = false;
     }
     log.debug("Exit: QueueMgr::shutdown()");
@@ -413,6 +522,14 @@ std::string QueueMgr::returnlogThresholdLevel() {
     const char* name = nsCLog::severityName(logfileThreshold);
     return name ? name : "UNKNOWN";
 }
+
+void QueueMgr::destroyWakeLocks() {
+    pthread_cond_destroy(&wakeCond);
+    pthread_mutex_destroy(&wakeMutex);
+    pthread_mutex_destroy(&queueMutex);
+}
+
+void QueueMgr::setNap(long micros) { napMicros = micros; }
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 

@@ -48,7 +48,7 @@ const std::vector<std::string>& knownConfigKeys() {
     static const std::vector<std::string> keys = {
         "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
         "maxBackupIndex",  "source",           "enableLogMgrDebug", "listenAddress",
-        "alertStderr"};
+        "alertStderr",     "crashHandler"};
     return keys;
 }
 
@@ -76,6 +76,11 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
     if (!debug.empty() && !diagnosticLogEnabled(config))
         warnings.push_back("enableLogMgrDebug=" + debug +
                            " leaves the diagnostic log off (only true, TRUE or True switch it on)");
+    std::string crash = givenValue(config, "crashHandler");
+    if (!crash.empty() && crash != "true" && crash != "TRUE" && crash != "True" &&
+        crash != "false" && crash != "FALSE" && crash != "False")
+        warnings.push_back("crashHandler=" + crash +
+                           " keeps the crash handler on (only false, FALSE or False switch it off)");
     return warnings;
 }
 

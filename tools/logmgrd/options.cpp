@@ -136,7 +136,8 @@ const char* daemonUsage() {
            "  logDir (DIR/log), logFile (Zephra.log), maxBackupIndex (7),\n"
            "  source (Zephra), enableLogMgrDebug (off; true switches it on),\n"
            "  listenAddress (127.0.0.1), alertStderr (true: log file failures are also\n"
-           "  said on standard error)\n";
+           "  said on standard error), crashHandler (true; false installs no crash\n"
+           "  handler)\n";
 }
 
 }  // namespace logmgrd

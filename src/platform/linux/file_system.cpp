@@ -100,6 +100,8 @@ void AppendFile::close() {
     handle = -1;
 }
 
+long long AppendFile::landedOfLastAppend() const { return -1; }
+
 std::size_t AppendFile::append(const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size && handle >= 0) {

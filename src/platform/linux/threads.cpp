@@ -1,5 +1,6 @@
 #include "platform/threads.h"
 
+
 namespace logmgr {
 namespace platform {
 
@@ -11,6 +12,9 @@ int initShortHoldMutex(pthread_mutex_t& mutex) {
     pthread_mutexattr_destroy(&attributes);
     return rc;
 }
+
+void nameThisThread(const char* name) { pthread_setname_np(pthread_self(), name); }
+
 
 }  // namespace platform
 }  // namespace logmgr

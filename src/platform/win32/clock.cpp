@@ -8,7 +8,17 @@
 namespace logmgr {
 namespace platform {
 
-long long calendarSeconds() { return static_cast<long long>(_time64(nullptr)); }
+// From the system, not the C runtime: _time64 takes the runtime's time lock,
+// which a thread the system has ended may still hold when a crash handler
+// or the library's unload reads the time.
+long long calendarSeconds() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // 100-nanosecond ticks since 1601-01-01; 11644473600 s from there to 1970.
+    return static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
+}
 
 // _localtime64_s works for any 64-bit time, whatever width time_t has.
 bool toLocalTime(long long seconds, std::tm& out) {

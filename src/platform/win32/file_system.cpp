@@ -93,7 +93,11 @@ void AppendFile::close() {
 
 // Each write names the end of the file as its offset, so it lands there
 // whatever another handle did to the file's length.
+// The size before the write: what a process's end may need to tell, after
+// the system ended the writing thread, how much of the write landed.
 std::size_t AppendFile::append(const char* data, std::size_t size) {
+    LARGE_INTEGER before;
+    sizeBeforeAppend = GetFileSizeEx(heldHandle(handle), &before) ? before.QuadPart : -1;
     std::size_t done = 0;
     while (done < size && handle >= 0) {
         OVERLAPPED atEnd{};
@@ -107,6 +111,14 @@ std::size_t AppendFile::append(const char* data, std::size_t size) {
         done += written;
     }
     return done;
+}
+
+long long AppendFile::landedOfLastAppend() const {
+    LARGE_INTEGER now;
+    if (handle < 0 || sizeBeforeAppend < 0 || !GetFileSizeEx(heldHandle(handle), &now) ||
+        now.QuadPart < sizeBeforeAppend)
+        return -1;
+    return now.QuadPart - sizeBeforeAppend;
 }
 
 bool AppendFile::shrink(std::size_t bytes) {

@@ -56,8 +56,9 @@ bool readPortFile(const std::string& path, int& port, std::string& error) {
         return false;
     }
     if (isPortOpen(number)) {
-        error = "service not running: the port file " + path + " names ZPLOGPORT=" +
-                std::to_string(number) + " (TCP port " + std::to_string(tcpPortOf(number)) +
+        error = "service not running: the port file " + path +
+                " names ZPLOGPORT=" + std::to_string(number) + " (TCP port " +
+                std::to_string(tcpPortOf(number)) +
                 "), where nothing listens; it was left behind by a service that ended";
         return false;
     }

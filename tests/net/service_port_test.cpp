@@ -1,12 +1,13 @@
 // The client's helper that finds a running service: ZPLOGPORT first, else
 // the port file, whose number must name a port someone listens on.
+#include "logmgr/service_port.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "logmgr/service_port.h"
 #include "net_test_support.h"
 #include "platform/file_system.h"
 #include "support/test_support.h"

@@ -26,8 +26,8 @@ TEST(PortFileStop, StoppedServiceTakesItsFileAlong) {
     ASSERT_TRUE(fileExists(portFile));
     EXPECT_EQ(service.stop(SIGTERM), 0);
     EXPECT_FALSE(fileExists(portFile));
-    ToolResult result = runTool({zplogPath(), "--port-file", portFile, "after the stop"}, dir.path(),
-                                withoutPort());
+    ToolResult result = runTool({zplogPath(), "--port-file", portFile, "after the stop"},
+                                dir.path(), withoutPort());
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("no port known"), std::string::npos) << result.err;
 }

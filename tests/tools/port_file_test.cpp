@@ -59,17 +59,17 @@ TEST(PortFile, ClientsFindTheServiceThroughIt) {
     ToolResult byVariable =
         zplogWith({"found through ZPLOGPORT_FILE"}, withPortFileVariable(portFile), dir.path());
     EXPECT_EQ(byVariable.status, 0) << byVariable.err;
-    EXPECT_EQ(messagesWith(service.logFile, "found through", 2),
-              (std::vector<std::string>{"found through --port-file",
-                                        "found through ZPLOGPORT_FILE"}));
+    EXPECT_EQ(
+        messagesWith(service.logFile, "found through", 2),
+        (std::vector<std::string>{"found through --port-file", "found through ZPLOGPORT_FILE"}));
 
     service.kill();
     ASSERT_TRUE(testsupport::fileExists(portFile));
-    ToolResult stale = zplogWith({"--port-file", portFile, "nobody hears this"}, withoutPort(),
-                                 dir.path());
+    ToolResult stale =
+        zplogWith({"--port-file", portFile, "nobody hears this"}, withoutPort(), dir.path());
     EXPECT_EQ(stale.status, 1);
-    EXPECT_NE(stale.err.find("service not running: the port file " + portFile + " names ZPLOGPORT=" +
-                             std::to_string(service.port)),
+    EXPECT_NE(stale.err.find("service not running: the port file " + portFile +
+                             " names ZPLOGPORT=" + std::to_string(service.port)),
               std::string::npos)
         << stale.err;
 }
@@ -82,15 +82,15 @@ TEST(PortFile, PortOptionAndVariableComeFirst) {
     const std::string staleFile = dir.file("stale-port");
     writeFile(staleFile, std::to_string(unusedServicePort()) + "\n");
 
-    ToolResult byOption = zplogWith({"-p", std::to_string(service.port), "--port-file", staleFile,
-                                     "the option wins"},
-                                    withoutPort(), dir.path());
+    ToolResult byOption =
+        zplogWith({"-p", std::to_string(service.port), "--port-file", staleFile, "the option wins"},
+                  withoutPort(), dir.path());
     EXPECT_EQ(byOption.status, 0) << byOption.err;
     Environment published = withPortFileVariable(staleFile);
     published.unset.clear();
     published.set["ZPLOGPORT"] = std::to_string(service.port);
-    ToolResult byVariable = zplogWith({"--port-file", staleFile, "ZPLOGPORT wins"}, published,
-                                      dir.path());
+    ToolResult byVariable =
+        zplogWith({"--port-file", staleFile, "ZPLOGPORT wins"}, published, dir.path());
     EXPECT_EQ(byVariable.status, 0) << byVariable.err;
     EXPECT_EQ(messagesWith(service.logFile, "wins", 2),
               (std::vector<std::string>{"the option wins", "ZPLOGPORT wins"}));

@@ -69,10 +69,10 @@ std::string formatted(HMODULE module, DWORD id, const std::vector<std::string>& 
     for (const std::string& insert : inserts)
         arguments.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
     char buffer[2048];
-    DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, module, id,
-        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buffer, sizeof buffer,
-        arguments.empty() ? nullptr : reinterpret_cast<va_list*>(arguments.data()));
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, module, id,
+                       MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buffer, sizeof buffer,
+                       arguments.empty() ? nullptr : reinterpret_cast<va_list*>(arguments.data()));
     return length == 0 ? "<no text: error " + std::to_string(GetLastError()) + ">"
                        : std::string(buffer, length);
 }
@@ -125,8 +125,8 @@ public:
         DWORD needed = 0;
         configBuffer.assign(8192, 0);
         auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(configBuffer.data());
-        if (!open() || !QueryServiceConfigA(service, config, static_cast<DWORD>(configBuffer.size()),
-                                            &needed))
+        if (!open() ||
+            !QueryServiceConfigA(service, config, static_cast<DWORD>(configBuffer.size()), &needed))
             return nullptr;
         return config;
     }
@@ -212,7 +212,8 @@ TEST(EventSourceRegistration, ViewerFindsTheTextsInTheDll) {
         std::vector<std::string> inserts;
         std::string text;
     };
-    const std::string line = "Dec 12 2026 15:18:16 | TourHost | ERROR   | to the file and the journal";
+    const std::string line =
+        "Dec 12 2026 15:18:16 | TourHost | ERROR   | to the file and the journal";
     const std::vector<Case> cases = {
         {CEventLogAppender::EVENT_ID, {line}, line},
         {1, {}, "FATAL"},
@@ -220,20 +221,24 @@ TEST(EventSourceRegistration, ViewerFindsTheTextsInTheDll) {
         {3, {}, "WARN"},
         {4, {}, "INFO"},
         {5, {}, "DEBUG"},
-        {CEventLogAppender::EVENT_ID_FILE_FAILING, {"D:\\logs\\Zephra.log"},
+        {CEventLogAppender::EVENT_ID_FILE_FAILING,
+         {"D:\\logs\\Zephra.log"},
          "Log file D:\\logs\\Zephra.log cannot be written; records are being lost."},
-        {CEventLogAppender::EVENT_ID_FILE_RECOVERED, {"D:\\logs\\Zephra.log", "1993"},
+        {CEventLogAppender::EVENT_ID_FILE_RECOVERED,
+         {"D:\\logs\\Zephra.log", "1993"},
          "Log file D:\\logs\\Zephra.log is written again; records lost meanwhile: 1993."},
         {CEventLogAppender::EVENT_ID_SERVICE_STARTED,
-         {"99900", "34364", "127.0.0.1 (this machine only)", "C:\\ProgramData\\logmgr\\log\\Zephra.log",
-          "C:\\ProgramData\\logmgr\\port"},
+         {"99900", "34364", "127.0.0.1 (this machine only)",
+          "C:\\ProgramData\\logmgr\\log\\Zephra.log", "C:\\ProgramData\\logmgr\\port"},
          "The logmgr log service started: ZPLOGPORT=99900 (TCP port 34364), listening on "
          "127.0.0.1 (this machine only), log file C:\\ProgramData\\logmgr\\log\\Zephra.log, port "
          "file C:\\ProgramData\\logmgr\\port."},
-        {CEventLogAppender::EVENT_ID_SERVICE_STOPPED, {"submitted=3 discarded=0"},
+        {CEventLogAppender::EVENT_ID_SERVICE_STOPPED,
+         {"submitted=3 discarded=0"},
          "The logmgr log service stopped after writing every queued record. Statistics: "
          "submitted=3 discarded=0"},
-        {CEventLogAppender::EVENT_ID_SERVICE_FAILED, {"no free port"},
+        {CEventLogAppender::EVENT_ID_SERVICE_FAILED,
+         {"no free port"},
          "The logmgr log service did not start: no free port"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatted(messages, c.id, c.inserts), c.text) << c.id;
@@ -252,8 +257,8 @@ TEST(EventSourceRegistration, ViewerFindsTheTextsInTheDll) {
 // service stops it the same way first.
 TEST_F(WindowsService, InstallStartLogStopAndUninstall) {
     const std::string portFile = dir.file("port");
-    ToolResult installed = install({"--base-dir", dir.path(), "--port-file", portFile,
-                                    "enableLogMgrDebug=true"});
+    ToolResult installed =
+        install({"--base-dir", dir.path(), "--port-file", portFile, "enableLogMgrDebug=true"});
     ASSERT_EQ(installed.status, 0) << installed.err;
     EXPECT_TRUE(eventSourceRegistered());
     QUERY_SERVICE_CONFIGA* config = control.config();
@@ -273,7 +278,8 @@ TEST_F(WindowsService, InstallStartLogStopAndUninstall) {
 
     ASSERT_TRUE(control.start()) << GetLastError();
     ASSERT_TRUE(control.reaches(SERVICE_RUNNING));
-    const DWORD controls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN;
+    const DWORD controls =
+        SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN;
     EXPECT_EQ(control.status().dwControlsAccepted & controls, controls);
     ASSERT_TRUE(testsupport::fileExists(portFile));
 

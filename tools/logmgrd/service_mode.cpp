@@ -32,8 +32,7 @@ const char kEventPattern[] = "%d %t | %s | %e | %m";
 class LogService final : public logmgr::platform::tools::ServiceWork {
 public:
     explicit LogService(const DaemonOptions& options)
-        : options(options),
-          events(sourceName(options.config), kEventSourceName, kEventPattern) {}
+        : options(options), events(sourceName(options.config), kEventSourceName, kEventPattern) {}
 
     bool start(std::string& error) override {
         std::string baseDir = absolutePath(
@@ -58,7 +57,8 @@ public:
         events.writeServiceEvent(nsCLog::SEVERITY_INFO, CEventLogAppender::EVENT_ID_SERVICE_STOPPED,
                                  {counters},
                                  "The logmgr log service stopped after writing every queued "
-                                 "record. Statistics: " + counters);
+                                 "record. Statistics: " +
+                                     counters);
     }
 
 private:
@@ -76,15 +76,15 @@ private:
 
     void reportStarted(const std::string& logFile) {
         int port = publishedPort();
-        std::vector<std::string> inserts = {
-            std::to_string(port), std::to_string(nsSocket::tcpPortOf(port)),
-            listenScope(options.config.at("listenAddress")), absolutePath(logFile),
-            portFile.path()};
-        events.writeServiceEvent(nsCLog::SEVERITY_INFO, CEventLogAppender::EVENT_ID_SERVICE_STARTED,
-                                 inserts,
-                                 "The logmgr log service started: ZPLOGPORT=" + inserts[0] +
-                                     " (TCP port " + inserts[1] + "), listening on " + inserts[2] +
-                                     ", log file " + inserts[3] + ", port file " + inserts[4] + ".");
+        std::vector<std::string> inserts = {std::to_string(port),
+                                            std::to_string(nsSocket::tcpPortOf(port)),
+                                            listenScope(options.config.at("listenAddress")),
+                                            absolutePath(logFile), portFile.path()};
+        events.writeServiceEvent(
+            nsCLog::SEVERITY_INFO, CEventLogAppender::EVENT_ID_SERVICE_STARTED, inserts,
+            "The logmgr log service started: ZPLOGPORT=" + inserts[0] + " (TCP port " + inserts[1] +
+                "), listening on " + inserts[2] + ", log file " + inserts[3] + ", port file " +
+                inserts[4] + ".");
     }
 
     const DaemonOptions& options;

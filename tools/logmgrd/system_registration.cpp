@@ -35,22 +35,36 @@ std::vector<std::string> serviceArguments(const std::vector<std::string>& settin
         arguments.push_back(settings[i]);
         bool pathFollows = settings[i] == "--base-dir" || settings[i] == "--config" ||
                            settings[i] == "--port-file";
-        if (pathFollows && i + 1 < settings.size()) arguments.push_back(absolutePath(settings[++i]));
+        if (pathFollows && i + 1 < settings.size())
+            arguments.push_back(absolutePath(settings[++i]));
     }
     return arguments;
 }
 
+// Said instead where the event log has nothing to register.
+const char kNothingToRegister[] =
+    "logmgrd: nothing to do: the journal takes the entries of Zephra without a registration\n";
+
 }  // namespace
 
 int registerEventSource() {
+    if (!logmgr::platform::tools::eventSourcesAreRegistered()) {
+        std::printf("%s", kNothingToRegister);
+        return EXIT_SUCCESS;
+    }
     std::string error;
     if (!LogMgrRegisterEventSource(error)) return failed(error);
-    std::printf("logmgrd: event source Zephra registered: the Event Viewer shows the texts and "
-                "category names of its entries\n");
+    std::printf(
+        "logmgrd: event source Zephra registered: the Event Viewer shows the texts and "
+        "category names of its entries\n");
     return EXIT_SUCCESS;
 }
 
 int unregisterEventSource() {
+    if (!logmgr::platform::tools::eventSourcesAreRegistered()) {
+        std::printf("%s", kNothingToRegister);
+        return EXIT_SUCCESS;
+    }
     std::string error;
     if (!LogMgrUnregisterEventSource(error)) return failed(error);
     std::printf("logmgrd: event source Zephra is no longer registered\n");
@@ -66,9 +80,10 @@ int installAsService(const DaemonOptions& options) {
     service.stopAllowanceMs = kStopAllowanceMs;
     std::string error;
     if (!logmgr::platform::tools::installService(service, error)) return failed(error);
-    std::printf("logmgrd: service %s (\"%s\") installed, started with the system; start it now "
-                "with: net start %s\n",
-                kServiceName, kServiceDisplayName, kServiceName);
+    std::printf(
+        "logmgrd: service %s (\"%s\") installed, started with the system; start it now "
+        "with: net start %s\n",
+        kServiceName, kServiceDisplayName, kServiceName);
     return registerEventSource();
 }
 

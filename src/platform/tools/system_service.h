@@ -11,6 +11,11 @@ namespace logmgr {
 namespace platform {
 namespace tools {
 
+// Whether the system's event log wants its sources registered (Windows:
+// for the Event Viewer to find their texts) or takes entries under any name
+// as they come (the journal).
+bool eventSourcesAreRegistered();
+
 struct ServiceDefinition {
     std::string name;
     std::string displayName;

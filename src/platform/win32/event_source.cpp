@@ -17,7 +17,8 @@ const char kApplicationLogKey[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog
 // Categories 1 to 5: the severities, FATAL to DEBUG.
 const DWORD kCategoryCount = 5;
 // Error, warning and information events.
-const DWORD kTypesSupported = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
+const DWORD kTypesSupported =
+    EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
 
 std::string systemText(DWORD code) {
     char buffer[512];

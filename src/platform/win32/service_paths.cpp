@@ -15,8 +15,9 @@ std::string programDataFolder() {
     char buffer[MAX_PATH];
     DWORD size = sizeof buffer;
     // REG_EXPAND_SZ ("%SystemDrive%\ProgramData"), expanded by RegGetValue.
-    if (RegGetValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
-                     "ProgramData", RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS &&
+    if (RegGetValueA(HKEY_LOCAL_MACHINE,
+                     "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", "ProgramData",
+                     RRF_RT_REG_SZ, nullptr, buffer, &size) == ERROR_SUCCESS &&
         size > 1)
         return std::string(buffer);
     DWORD length = GetEnvironmentVariableA("ProgramData", buffer, sizeof buffer);

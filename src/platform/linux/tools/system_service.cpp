@@ -14,6 +14,8 @@ const char kUseTheUnit[] =
 
 }  // namespace
 
+bool eventSourcesAreRegistered() { return false; }
+
 bool installService(const ServiceDefinition& /*service*/, std::string& error) {
     error = std::string("--install-service ") + kUseTheUnit;
     return false;

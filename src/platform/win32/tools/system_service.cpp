@@ -94,10 +94,10 @@ void reportStatus(DWORD state, DWORD waitHint, DWORD exitCode = NO_ERROR, DWORD 
     SERVICE_STATUS& status = running.status;
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
-    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP |
-                                                               SERVICE_ACCEPT_SHUTDOWN |
-                                                               SERVICE_ACCEPT_PRESHUTDOWN
-                                                         : 0;
+    status.dwControlsAccepted =
+        state == SERVICE_RUNNING
+            ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN
+            : 0;
     status.dwWin32ExitCode = exitCode;
     status.dwServiceSpecificExitCode = specific;
     status.dwWaitHint = waitHint;
@@ -140,8 +140,7 @@ void stopReportingProgress() {
 }
 
 void WINAPI serviceMain(DWORD /*argc*/, char** /*argv*/) {
-    running.statusHandle =
-        RegisterServiceCtrlHandlerExA(running.name.c_str(), onControl, nullptr);
+    running.statusHandle = RegisterServiceCtrlHandlerExA(running.name.c_str(), onControl, nullptr);
     if (running.statusHandle == nullptr) {
         running.error = failure("connecting to the service control manager", GetLastError());
         return;
@@ -159,6 +158,8 @@ void WINAPI serviceMain(DWORD /*argc*/, char** /*argv*/) {
 }
 
 }  // namespace
+
+bool eventSourcesAreRegistered() { return true; }
 
 bool installService(const ServiceDefinition& service, std::string& error) {
     Handle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
@@ -200,8 +201,8 @@ bool uninstallService(const std::string& name, std::string& error) {
         error = failure("removing the service", GetLastError());
         return false;
     }
-    Handle service(OpenServiceA(manager.handle, name.c_str(),
-                                SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
+    Handle service(
+        OpenServiceA(manager.handle, name.c_str(), SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
     if (service.handle == nullptr) {
         DWORD code = GetLastError();
         error = code == ERROR_SERVICE_DOES_NOT_EXIST ? "no service named " + name + " is installed"
@@ -240,7 +241,8 @@ bool runAsService(const std::string& name, ServiceWork& work, unsigned int waitH
         DWORD code = GetLastError();
         error = code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
                     ? "--service is for the service control manager: start the service with "
-                      "'net start " + name + "' (install it with --install-service)"
+                      "'net start " +
+                          name + "' (install it with --install-service)"
                     : failure("connecting to the service control manager", code);
         return false;
     }

@@ -54,4 +54,47 @@ done
 grep -q "installed zplog works" "$work/log/Zephra.log" &&
   grep -q "installed Python client works" "$work/log/Zephra.log" \
   || { echo "consumer-check: installed tools did not log" >&2; exit 1; }
-echo "consumer-check: ok (find_package, pkg-config, installed tools)"
+
+# The installed systemd unit: systemd finds nothing to object to in it, and
+# the service it describes publishes its port in /run/logmgr/port, where
+# the installed zplog and Python client find it with neither ZPLOGPORT nor
+# ZPLOGPORT_FILE set. Where systemd runs, the unit itself is started (as a
+# runtime unit, gone at the next boot); elsewhere its ExecStart line is run
+# as systemd would run it, in the directories it would make. Skipped when a
+# logmgr service already owns those directories.
+unit="$prefix/share/logmgr/systemd/logmgrd.service"
+verified=$(systemd-analyze verify "$unit" 2>&1) && [ -z "$verified" ] ||
+  { echo "consumer-check: systemd-analyze verify: $verified" >&2; exit 1; }
+if [ -e /run/logmgr ] || [ -e /var/log/logmgr ]; then
+  echo "consumer-check: /run/logmgr or /var/log/logmgr exists: the unit's own run is skipped"
+else
+  marker="unit-check-$$"
+  if [ -d /run/systemd/system ]; then
+    cp "$unit" /run/systemd/system/logmgrd.service
+    systemctl daemon-reload
+    systemctl start logmgrd
+    stop_unit() { systemctl stop logmgrd; }
+  else
+    mkdir -m 0755 /run/logmgr /var/log/logmgr
+    exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
+    # shellcheck disable=SC2086
+    $exec_start 2>"$work/unit.err" &
+    unit_pid=$!
+    stop_unit() { kill -TERM "$unit_pid" && wait "$unit_pid"; }
+  fi
+  for _ in $(seq 1 100); do [ -s /run/logmgr/port ] && break; sleep 0.1; done
+  status=0
+  env -u ZPLOGPORT -u ZPLOGPORT_FILE "$prefix/bin/zplog" "$marker from zplog" || status=1
+  env -u ZPLOGPORT -u ZPLOGPORT_FILE python3 "$prefix/share/logmgr/python/zplog_client.py" \
+    "$marker from Python" || status=1
+  stop_unit || status=1
+  [ -e /run/logmgr/port ] && { echo "consumer-check: the port file outlived the service" >&2; status=1; }
+  [ "$(grep -c "| $marker from " /var/log/logmgr/Zephra.log)" = 2 ] || status=1
+  if [ -d /run/systemd/system ]; then
+    rm -f /run/systemd/system/logmgrd.service
+    systemctl daemon-reload
+  fi
+  rm -rf /run/logmgr /var/log/logmgr
+  [ "$status" = 0 ] || { cat "$work/unit.err" 2>/dev/null >&2; echo "consumer-check: the unit's service" >&2; exit 1; }
+fi
+echo "consumer-check: ok (find_package, pkg-config, installed tools, systemd unit and its port file)"

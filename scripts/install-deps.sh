@@ -2,8 +2,9 @@
 # Installs what building, testing and demonstrating logmgr needs on Debian 12.
 # Only asks apt when something is missing. With --fuzz, also what the fuzz
 # target needs: clang and its libFuzzer runtime. With --windows, the
-# mingw-w64 cross compilers and wine, 32-bit wine included (without it a
-# 32-bit program exits 0 without running).
+# mingw-w64 cross compilers (windmc for the event message table included),
+# wine, 32-bit wine included (without it a 32-bit program exits 0 without
+# running), and NSIS's makensis for the installer.
 set -euo pipefail
 
 missing=()
@@ -32,6 +33,9 @@ if [ "${1:-}" = "--windows" ]; then
   need /usr/bin/i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
   need /usr/bin/x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
   need /usr/bin/i686-w64-mingw32-objdump binutils-mingw-w64-i686
+  need /usr/bin/i686-w64-mingw32-windmc binutils-mingw-w64-i686
+  need /usr/bin/x86_64-w64-mingw32-windmc binutils-mingw-w64-x86-64
+  need /usr/bin/makensis nsis
   need /usr/bin/wine wine
   need /usr/lib/wine/wine64 wine64
   need /usr/src/googletest/CMakeLists.txt googletest

@@ -4,7 +4,9 @@
 # really runs 32-bit programs and reports their failures; the i686 build,
 # its export table and its whole suite under CTest; the Event Log records of
 # a logmgrd.exe run, read from wine's trace; the x86_64 build, its export
-# table and its suite. Prints "windows: N passed, M failed" last.
+# table and its suite; for both widths, logmgrd.exe stopped by Ctrl-C, the
+# ZIP package and the NSIS installer, run silently with its uninstaller.
+# Prints "windows: N passed, M failed" last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,7 +22,11 @@ export WINEDEBUG=-all
 wine wineboot </dev/null >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p
-wine wineboot </dev/null >/dev/null 2>&1
+# This boot starts wine's services.exe, whose standard error the services it
+# starts inherit: with the Event Log traced, their entries can be read back
+# from this file (wine stores none).
+services_trace="$root/build-windows-services.trace"
+WINEDEBUG=-all,fixme+advapi,+eventlog wine wineboot </dev/null >/dev/null 2>"$services_trace"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 passed=0
@@ -183,6 +189,89 @@ consumer_check() { # consumer_check TRIPLE DIR
   rm -rf "$prefix" "$work"
 }
 
+# The ZIP that cpack makes: bin/ holds the DLL and the two programs and
+# nothing else; the import library, CMake package, pkg-config file,
+# headers, Python client and README are there; nothing lies outside them.
+package_check() { # package_check TRIPLE DIR
+  local zip problems
+  (cd "$2" && cpack) >"$2.cpack.log" 2>&1 || { tail -20 "$2.cpack.log"; fail "$1: cpack"; return; }
+  zip=$(ls "$2"/packages/logmgr-*-win*.zip)
+  if problems=$(python3 scripts/windows/package_contents_check.py "$zip"); then
+    pass "$1: $problems"
+  else
+    echo "$problems"
+    fail "$1: ZIP package contents"
+  fi
+}
+
+# The NSIS installer, silent under wine (/S): the files in Program Files,
+# the event source's registry values naming the installed DLL, the service
+# registered and running, its port file where the installed zplog.exe and
+# the Python client (run on Linux) find it. Then the uninstaller (/S, which
+# goes on in a copy of itself, so its end is waited for) removes all of it;
+# the service, stopped, has written both messages and told the Event Log of
+# its start and stop.
+installer_check() { # installer_check TRIPLE DIR WIDTH
+  local setup programs windir unixdir data marker trace_start problems="" n
+  cmake --build "$2" --target installer >"$2.installer.log" 2>&1 ||
+    { tail -20 "$2.installer.log"; fail "$1: installer build"; return; }
+  setup=$(ls "$2"/packages/logmgr-*-setup.exe)
+  programs="Program Files"
+  [ "$3" = 64 ] || programs="Program Files (x86)"
+  windir="C:\\$programs\\logmgr"
+  unixdir="$WINEPREFIX/drive_c/$programs/logmgr"
+  data="$WINEPREFIX/drive_c/ProgramData/logmgr"
+  marker="setup-$3-$$"
+  rm -rf "$data"
+  trace_start=$(stat -c %s "$services_trace")
+  wine "$setup" /S || problems+="installer exit status $?; "
+  for file in bin/LogMGR.dll bin/logmgrd.exe bin/zplog.exe lib/libLogMGR.dll.a \
+    include/logmgr/api.h share/logmgr/python/zplog_client.py README.txt uninstall.exe; do
+    [ -e "$unixdir/$file" ] || problems+="$file not installed; "
+  done
+  local source service value key
+  source=$(wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\Zephra' 2>&1 || true)
+  for value in "EventMessageFile    REG_EXPAND_SZ    $windir\\bin\\LogMGR.dll" \
+    "CategoryMessageFile    REG_EXPAND_SZ    $windir\\bin\\LogMGR.dll" \
+    "CategoryCount    REG_DWORD    0x5" "TypesSupported    REG_DWORD    0x7"; do
+    grep -qF "$value" <<<"$source" || problems+="event source value '$value' missing; "
+  done
+  service=$(wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\logmgrd' 2>&1 || true)
+  grep -qF "$windir\\bin\\logmgrd.exe\" --service" <<<"$service" ||
+    problems+="service command missing; "
+  for n in $(seq 1 100); do
+    wine sc query logmgrd | grep -q RUNNING && [ -s "$data/port" ] && break
+    sleep 0.1
+  done
+  (cd "$unixdir/bin" && env -u ZPLOGPORT -u ZPLOGPORT_FILE wine zplog.exe "$marker from zplog.exe") ||
+    problems+="the installed zplog.exe did not find the service; "
+  env -u ZPLOGPORT ZPLOGPORT_FILE="$data/port" python3 clients/python/zplog_client.py \
+    "$marker from Python" || problems+="the Python client did not find the service; "
+  wine "$windir\\uninstall.exe" /S || problems+="uninstaller exit status $?; "
+  for n in $(seq 1 300); do
+    [ -e "$unixdir" ] || break
+    sleep 0.1
+  done
+  [ -e "$unixdir" ] && problems+="$unixdir left behind; "
+  for key in 'Services\EventLog\Application\Zephra' 'Services\logmgrd'; do
+    wine reg query "HKLM\\SYSTEM\\CurrentControlSet\\$key" >/dev/null 2>&1 &&
+      problems+="$key left behind; "
+  done
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\logmgr' >/dev/null 2>&1 &&
+    problems+="uninstall entry left behind; "
+  [ -e "$data/port" ] && problems+="port file left behind; "
+  [ "$(tr -d '\r' <"$data/log/Zephra.log" 2>/dev/null | grep -c "| $marker from ")" = 2 ] ||
+    problems+="the service's log lacks the messages; "
+  python3 scripts/windows/service_events_check.py "$services_trace" "$trace_start" \
+    'C:\ProgramData\logmgr\port' 2 || problems+="service events; "
+  if [ -z "$problems" ]; then
+    pass "$1: installer (/S) put files, event source and running service in place; the uninstaller removed them"
+  else
+    tail -5 "$2.installer.log"
+    fail "$1: installer: $problems"
+  fi
+}
+
 echo "=== windows: runner check"
 runner_check i686-w64-mingw32 || true
 runner_check x86_64-w64-mingw32 || true
@@ -210,6 +299,11 @@ for triple in i686-w64-mingw32 x86_64-w64-mingw32; do
   fi
   echo "=== windows: $triple logmgrd.exe stopped by Ctrl-C"
   daemon_stop_check "$dir" "$loader"
+  echo "=== windows: $triple ZIP package and installer"
+  package_check "$triple" "$dir"
+  width=32
+  [ "$triple" = x86_64-w64-mingw32 ] && width=64
+  installer_check "$triple" "$dir" "$width"
 done
 
 echo "windows: $passed passed, $failed failed"

@@ -62,6 +62,7 @@ class Service:
         elif os.environ.get("ZPLOGPORT") and os.environ.get("LOGMGR_LOG_FILE"):
             self.port = int(os.environ["ZPLOGPORT"])
             self.log_file = os.environ["LOGMGR_LOG_FILE"]
+            self.port_file = None
         else:
             raise RuntimeError("no service: set LOGMGRD, put logmgrd on PATH, "
                                "or set ZPLOGPORT and LOGMGR_LOG_FILE")
@@ -69,8 +70,10 @@ class Service:
     def _start(self, program):
         self.workdir = tempfile.mkdtemp(prefix="zplog-client-test-")
         self.stderr_path = os.path.join(self.workdir, "logmgrd.err")
+        self.port_file = os.path.join(self.workdir, "port")
         with open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([program, "--base-dir", self.workdir],
+            self.process = subprocess.Popen([program, "--base-dir", self.workdir,
+                                             "--port-file", self.port_file],
                                             stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=err)
         banner = re.compile(r"ZPLOGPORT=(\d+)(?s:.*)log file (\S+)")
@@ -98,6 +101,39 @@ class Service:
             self.process.wait(timeout=60)
         if self.workdir:
             shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+# A port file no test creates: no port is known through it.
+MISSING_PORT_FILE = os.path.join(tempfile.gettempdir(), "zplog-no-such-directory", "port")
+# Set when the tests run against a service started elsewhere.
+SERVICE_PORT_FILE_UNKNOWN = bool(not (os.environ.get("LOGMGRD") or shutil.which("logmgrd")))
+
+
+class environment:
+    """Sets (or with None removes) variables for a block, then puts them back."""
+
+    def __init__(self, **changes):
+        self.changes = changes
+        self.saved = {}
+
+    def __enter__(self):
+        for name, value in self.changes.items():
+            self.saved[name] = os.environ.pop(name, None)
+            if value is not None:
+                os.environ[name] = value
+
+    def __exit__(self, *exc_info):
+        for name, value in self.saved.items():
+            os.environ.pop(name, None)
+            if value is not None:
+                os.environ[name] = value
+        return False
+
+
+def unused_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 def setUpModule():
@@ -194,6 +230,7 @@ class ZplogClientTest(unittest.TestCase):
                  (["-p", str(free_port), "m"], 1, "cannot reach the log service")]
         for args, status, expected in cases:
             env = {k: v for k, v in os.environ.items() if k != "ZPLOGPORT"}
+            env["ZPLOGPORT_FILE"] = MISSING_PORT_FILE
             result = subprocess.run([sys.executable, zplog_client.__file__] + args, env=env,
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual(result.returncode, status, result.stderr)
@@ -206,13 +243,64 @@ class ZplogClientTest(unittest.TestCase):
             return probe.getsockname()[1]
 
     def test_no_port_known_is_an_error(self):
-        saved = os.environ.pop("ZPLOGPORT", None)
-        try:
+        with environment(ZPLOGPORT=None, ZPLOGPORT_FILE=MISSING_PORT_FILE):
             with self.assertRaises(ZplogError):
                 ZplogClient()
-        finally:
-            if saved is not None:
-                os.environ["ZPLOGPORT"] = saved
+
+
+@unittest.skipIf(SERVICE_PORT_FILE_UNKNOWN, "the running service's port file is not known")
+class PortFileTest(unittest.TestCase):
+    """Without ZPLOGPORT the client reads the port file named by ZPLOGPORT_FILE."""
+
+    def setUp(self):
+        self.tag = uuid.uuid4().hex[:12]
+        self.dir = tempfile.mkdtemp(prefix="zplog-port-file-test-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def file_holding(self, text):
+        path = os.path.join(self.dir, "port-" + uuid.uuid4().hex[:8])
+        with open(path, "w") as handle:
+            handle.write(text)
+        return path
+
+    def run_script(self, env_changes, *words):
+        env = {k: v for k, v in os.environ.items() if k != "ZPLOGPORT"}
+        env.update(env_changes)
+        return subprocess.run([sys.executable, zplog_client.__file__] + list(words), env=env,
+                              capture_output=True, text=True, timeout=60)
+
+    def arrived(self, text):
+        return wait_for(lambda: any(message_of(line) == text for line in SERVICE.lines()))
+
+    def test_service_is_found_through_its_port_file(self):
+        with environment(ZPLOGPORT=None, ZPLOGPORT_FILE=SERVICE.port_file):
+            zplog(self.tag + " function")
+            with ZplogClient() as client:
+                client.log(self.tag + " client")
+        result = self.run_script({"ZPLOGPORT_FILE": SERVICE.port_file}, self.tag, "script")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for text in ("function", "client", "script"):
+            self.assertTrue(self.arrived(self.tag + " " + text), text)
+
+    def test_zplogport_comes_before_a_stale_file(self):
+        stale = self.file_holding("%d\n" % unused_port())
+        with environment(ZPLOGPORT=str(SERVICE.port), ZPLOGPORT_FILE=stale):
+            zplog(self.tag + " published port")
+        self.assertTrue(self.arrived(self.tag + " published port"))
+
+    def test_useless_port_files_are_explained(self):
+        cases = [(self.file_holding("%d\n" % unused_port()), 1, "service not running"),
+                 (self.file_holding("no number\n"), 1, "holds no port number"),
+                 (os.path.join(self.dir, "missing"), 2, "no port known")]
+        for path, status, expected in cases:
+            with environment(ZPLOGPORT=None, ZPLOGPORT_FILE=path):
+                with self.assertRaises(ZplogError) as raised:
+                    ZplogClient()
+            self.assertIn(expected, str(raised.exception))
+            self.assertIn(path, str(raised.exception))
+            result = self.run_script({"ZPLOGPORT_FILE": path}, "m")
+            self.assertEqual(result.returncode, status, result.stderr)
+            self.assertIn(expected, result.stderr)
 
 
 if __name__ == "__main__":

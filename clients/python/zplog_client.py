@@ -1,10 +1,13 @@
 """Log to a logmgr service over TCP from Python (standard library only).
 
 The service publishes its port in the environment variable ZPLOGPORT (for
-example 99900; the TCP port is the number's low 16 bits, 34364). Each log
-message is one frame: a six-character decimal length ("%6d") followed by the
-body "LEVEL+TARGET+text". On closing, the client sends "<QUIT>" and the
-service answers "<ACK>" once it has taken every message sent before.
+example 99900; the TCP port is the number's low 16 bits, 34364). Without
+ZPLOGPORT the client reads the port file a service run by the system writes:
+the file named by ZPLOGPORT_FILE, else /run/logmgr/port (Linux) or
+%ProgramData%\\logmgr\\port (Windows). Each log message is one frame: a
+six-character decimal length ("%6d") followed by the body "LEVEL+TARGET+text".
+On closing, the client sends "<QUIT>" and the service answers "<ACK>" once it
+has taken every message sent before.
 
     from zplog_client import ZplogClient, zplog
 
@@ -51,11 +54,49 @@ def _keyword(table, word, what):
     return table[key]
 
 
+class _NoPortKnown(ZplogError):
+    """Neither a port nor ZPLOGPORT nor a port file: bad usage for the script."""
+
+
+def _port_file_path():
+    """The port file to read: $ZPLOGPORT_FILE, else the system service's."""
+    named = os.environ.get("ZPLOGPORT_FILE")
+    if named:
+        return named
+    if os.name == "nt":
+        return os.path.join(os.environ.get("ProgramData", "C:\\ProgramData"), "logmgr", "port")
+    return "/run/logmgr/port"
+
+
+def _port_from_file(path):
+    """The number a running service wrote to its port file."""
+    try:
+        with open(path, "rb") as handle:
+            text = handle.read(65)
+    except FileNotFoundError:
+        raise _NoPortKnown("no port known: pass port=, set ZPLOGPORT, or name the port file of "
+                           "a running service in ZPLOGPORT_FILE (there is none at %s)" % path)
+    except OSError as error:
+        raise ZplogError("cannot read the port file %s: %s" % (path, error)) from error
+    digits = text.strip()
+    number = int(digits) if len(text) <= 64 and digits.isdigit() and len(digits) < 10 else 0
+    if number < 1 or number % 65536 == 0:
+        raise ZplogError("the port file %s holds no port number" % path)
+    return number
+
+
+def _stale_port_file(port):
+    """The error for a port from a file where nothing listens."""
+    return ZplogError("service not running: the port file %s names ZPLOGPORT=%d (TCP port %d), "
+                      "where nothing listens; it was left behind by a service that ended"
+                      % (_port_file_path(), port, port % 65536))
+
+
 def _resolve_port(port):
     if port is None:
         port = os.environ.get("ZPLOGPORT")
         if not port:
-            raise ZplogError("no port known: pass port= or set ZPLOGPORT")
+            return _port_from_file(_port_file_path())
     try:
         number = int(port)
     except ValueError:
@@ -109,6 +150,7 @@ class ZplogClient:
     """One connection to the service. Use as a context manager or call close()."""
 
     def __init__(self, port=None, host="127.0.0.1", timeout=None):
+        from_file = port is None and not os.environ.get("ZPLOGPORT")
         self.port = _resolve_port(port)
         # The service cuts its published number to 16 bits the same way.
         address = (host, self.port % 65536)
@@ -120,6 +162,8 @@ class ZplogClient:
         except OSError as error:
             self._sock.close()
             self._sock = None
+            if from_file and isinstance(error, ConnectionRefusedError):
+                raise _stale_port_file(self.port) from error
             raise ZplogError("cannot reach the log service at %s port %d (TCP %d): %s"
                              % (host, self.port, address[1], error)) from error
 
@@ -175,7 +219,8 @@ def _main(argv):
     import argparse
 
     parser = argparse.ArgumentParser(description="Send one message to a logmgr service.")
-    parser.add_argument("-p", "--port", help="service port (default: $ZPLOGPORT)")
+    parser.add_argument("-p", "--port", help="service port (default: $ZPLOGPORT, else the "
+                        "port file named by $ZPLOGPORT_FILE or the system service's)")
     parser.add_argument("-H", "--host", default="127.0.0.1")
     parser.add_argument("-l", "--level", default="info", type=_word_of(_LEVELS, "level"),
                         help="debug, info, warn, error or fatal (default: info)")
@@ -185,8 +230,10 @@ def _main(argv):
     args = parser.parse_args(argv)
     try:
         _resolve_port(args.port)
-    except (ZplogError, ValueError) as error:
+    except (_NoPortKnown, ValueError) as error:
         parser.error(str(error))  # as zplog: no usable port is bad usage
+    except ZplogError as error:
+        parser.exit(1, "zplog_client: %s\n" % error)
     try:
         zplog(" ".join(args.message), args.level, args.target, args.port, args.host)
     except (ZplogError, ValueError) as error:

@@ -40,6 +40,17 @@ enum {
     ZPLOG_TARGET_BOTH = 3,
 };
 
+// Registers the event source "Zephra" with the system's event log, so that
+// its viewer shows each entry's text and category name. Windows: writes the
+// source's key under the Application log, naming as message file the
+// LogMGR.dll that holds this call; needs administrator rights, which an
+// installer has (logmgrd --register-event-source calls it). Linux: the
+// journal needs no registration, so this does nothing and returns true.
+// False with `error` set when it fails.
+LOGMGR_API bool LogMgrRegisterEventSource(std::string& error);
+// Removes that registration; true also when there was none.
+LOGMGR_API bool LogMgrUnregisterEventSource(std::string& error);
+
 // Starts the log service. Keys (a missing or empty value takes the default):
 //   "syslogThreshold"   lowest severity for the event log        "INFO"
 //   "logfileThreshold"  lowest severity for the log file         "DEBUG"

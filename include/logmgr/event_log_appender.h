@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
@@ -22,6 +23,16 @@ public:
     static const unsigned short EVENTLOG_WARNING_TYPE = 2;
     static const unsigned short EVENTLOG_INFORMATION_TYPE = 4;
     static const unsigned int EVENT_ID = 4096;
+    // The service's own events, each with a text of its own in the message
+    // table (Windows; insertion strings in brackets): the log file fails
+    // [path], works again [path, records lost], the logmgrd service started
+    // [port number, TCP port, listen address, log file, port file], stopped
+    // [counters], did not start [reason].
+    static const unsigned int EVENT_ID_FILE_FAILING = 4097;
+    static const unsigned int EVENT_ID_FILE_RECOVERED = 4098;
+    static const unsigned int EVENT_ID_SERVICE_STARTED = 4099;
+    static const unsigned int EVENT_ID_SERVICE_STOPPED = 4100;
+    static const unsigned int EVENT_ID_SERVICE_FAILED = 4101;
 
     // Default pattern and source, empty event source name, not registered.
     CEventLogAppender();
@@ -36,6 +47,13 @@ public:
     // Registers at the first call (and after a failed registration), then
     // reports the rendered line as one event. True when the event was taken.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
+
+    // Reports one of the service's own events (EVENT_ID_*), registering
+    // first as writeLog does. The Windows Event Log stores `inserts` for the
+    // message table's text of the id; the journal gets the line rendered
+    // from `message`, as writeLog renders it. True when the event was taken.
+    bool writeServiceEvent(nsCLog::eSeverity severity, unsigned int eventId,
+                           const std::vector<std::string>& inserts, std::string message);
 
     // Connects to the event log under eventSourceName (the argument is not
     // used). True on success.

@@ -12,6 +12,7 @@
 
 // Client: a connection to the service's TCP port and the wire frame.
 #include "logmgr/abstract_socket.h"
+#include "logmgr/service_port.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
 

@@ -216,5 +216,8 @@ private:
     // Raises an alert when file writes start failing and when they work
     // again, with the number of records lost in between.
     void noteFileResult(bool written);
-    void raiseAlert(const std::string& text);
+    // Says `text` in the diagnostic log, on standard error when asked, and
+    // in the event log as the event eventId with `inserts`.
+    void raiseAlert(unsigned int eventId, const std::vector<std::string>& inserts,
+                    const std::string& text);
 };

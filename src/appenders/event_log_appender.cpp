@@ -38,6 +38,18 @@ bool CEventLogAppender::writeLog(nsCLog::eSeverity severity, std::string message
                                   line);
 }
 
+bool CEventLogAppender::writeServiceEvent(nsCLog::eSeverity severity, unsigned int eventId,
+                                          const std::vector<std::string>& inserts,
+                                          std::string message) {
+    if (!registered || !eventLogHandle) {
+        if (!registerEventLog(eventSourceName)) return false;
+    }
+    std::string line;
+    if (!formatMessage(severity, std::move(message), line)) return false;
+    return eventLogHandle->reportMessage(getEventType(severity), getEventCategory(severity),
+                                         eventId, inserts, line);
+}
+
 bool CEventLogAppender::registerEventLog(std::string /*name: the field is used*/) {
     eventLogHandle = logmgr::platform::EventLogSink::open(eventSourceName);
     if (!eventLogHandle) return false;

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace logmgr {
 namespace platform {
@@ -25,6 +26,13 @@ public:
     // eventType is one of CEventLogAppender's EVENTLOG_*_TYPE values.
     virtual bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                         const std::string& text) = 0;
+
+    // Reports one of the service's own events. An event log with message
+    // files (Windows) stores `inserts` as the insertion strings of the text
+    // registered for eventId; one without them (the journal) gets `text`.
+    virtual bool reportMessage(unsigned short eventType, unsigned short category,
+                               unsigned int eventId, const std::vector<std::string>& inserts,
+                               const std::string& text) = 0;
 
 protected:
     EventLogSink() = default;

@@ -457,21 +457,24 @@ void QueueMgr::noteFileResult(bool written) {
         ++recordsLostToFile;
         if (fileFailing) return;
         fileFailing = true;
-        raiseAlert("Log file " + path + " cannot be written; records are being lost");
+        raiseAlert(CEventLogAppender::EVENT_ID_FILE_FAILING, {path},
+                   "Log file " + path + " cannot be written; records are being lost");
         return;
     }
     if (!fileFailing) return;
     const std::uint64_t lost = recordsLostToFile;
     fileFailing = false;
     recordsLostToFile = 0;
-    raiseAlert("Log file " + path + " is written again; " + std::to_string(lost) +
-               (lost == 1 ? " record was lost" : " records were lost"));
+    raiseAlert(CEventLogAppender::EVENT_ID_FILE_RECOVERED, {path, std::to_string(lost)},
+               "Log file " + path + " is written again; " + std::to_string(lost) +
+                   (lost == 1 ? " record was lost" : " records were lost"));
 }
 
-void QueueMgr::raiseAlert(const std::string& text) {
+void QueueMgr::raiseAlert(unsigned int eventId, const std::vector<std::string>& inserts,
+                          const std::string& text) {
     LogMgrLog& log = diagnostics();
     log.warn("QueueMgr::raiseAlert() - %s", text.c_str());
-    if (!eventLogAppender.writeLog(nsCLog::SEVERITY_ERROR, text))
+    if (!eventLogAppender.writeServiceEvent(nsCLog::SEVERITY_ERROR, eventId, inserts, text))
         log.error("QueueMgr::raiseAlert() - the event log did not take the alert");
     if (alertStderr.load()) {
         const std::string line = "logmgr: " + text + "\n";

@@ -189,6 +189,14 @@ TEST(OutputFaults, FullDiskIsReportedAndLinesStayWhole) {
                                 " cannot be written; records are being lost\n"
                                 "logmgr: Log file " + logPath +
                                 " is written again; 5 records were lost\n");
+    // Each alert is an event of its own (the Windows message table holds a
+    // sentence for each).
+    std::vector<std::string> alertIds;
+    for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra"))
+        if (entry.count("MESSAGE") &&
+            entry.at("MESSAGE").find("Log file " + logPath + " ") != std::string::npos)
+            alertIds.push_back(entry.at("ZPLOG_EVENT_ID"));
+    EXPECT_EQ(alertIds, (std::vector<std::string>{"4097", "4098"}));
     EXPECT_EQ(countContaining(h.diagLines(), "Failed to write [lost x"), 5);
     EXPECT_EQ(countContaining(h.diagLines(), "LogMgr:WARN QueueMgr::raiseAlert() - Log file"), 2);
 }

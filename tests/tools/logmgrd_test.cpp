@@ -74,6 +74,10 @@ TEST(LogmgrdUsage, BadUsageExitsWithTwoWithoutStarting) {
         {{"stray"}, "unexpected argument 'stray'"},
         {{"=value"}, "unexpected argument '=value'"},
         {{"--"}, "'--' must be followed by a command"},
+        {{"--port-file"}, "option --port-file needs a value"},
+        {{"--service", "--install-service"}, "only one of --service, --install-service"},
+        {{"--install-service", "--", "x"}, "--install-service runs no command"},
+        {{"--register-event-source"}, "--register-event-source takes no settings"},
     };
     for (const Case& c : cases) {
         ToolResult result = runLogmgrd(dir.path(), c.args);

@@ -14,17 +14,6 @@
 using namespace toolstest;
 using testsupport::TempDir;
 
-namespace {
-
-// A candidate port number that nothing listens on.
-int unusedServicePort() {
-    for (int port = LogMgr::LAST_PORT; port >= LogMgr::FIRST_PORT; --port)
-        if (nsSocket::isPortOpen(port)) return port;
-    return 0;
-}
-
-}  // namespace
-
 TEST(ZplogUsage, BadUsageExitsWithTwoAndSaysWhy) {
     struct Case {
         std::vector<std::string> args;

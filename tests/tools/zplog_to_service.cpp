@@ -1,11 +1,23 @@
 #include "zplog_to_service.h"
 
+#include "logmgr/log_mgr.h"
+#include "logmgr/socket_primitives.h"
+
 namespace toolstest {
 
 Environment withoutPort() {
     Environment environment;
     environment.unset.push_back("ZPLOGPORT");
+    // Not the system's port file, which a service on this machine may have
+    // written.
+    environment.set["ZPLOGPORT_FILE"] = "no-such-directory/port";
     return environment;
+}
+
+int unusedServicePort() {
+    for (int port = LogMgr::LAST_PORT; port >= LogMgr::FIRST_PORT; --port)
+        if (nsSocket::isPortOpen(port)) return port;
+    return 0;
 }
 
 std::vector<std::string> messagesWith(const std::string& logFile, const std::string& marker,

@@ -13,8 +13,12 @@
 
 namespace toolstest {
 
-// This process's environment without ZPLOGPORT.
+// This process's environment without ZPLOGPORT, and with ZPLOGPORT_FILE
+// naming a file that does not exist: no port is known unless given.
 Environment withoutPort();
+
+// A candidate port number that nothing listens on.
+int unusedServicePort();
 
 // The messages of the log lines that contain the marker, once `count` of
 // them are there (or what is there when the deadline passes).

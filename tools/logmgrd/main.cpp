@@ -11,8 +11,11 @@
 #include "options.h"
 #include "platform/tools/broken_pipe.h"
 #include "platform/tools/stop_requests.h"
+#include "port_file.h"
 #include "run_modes.h"
-#include "startup_diagnosis.h"
+#include "service_mode.h"
+#include "service_start.h"
+#include "system_registration.h"
 
 using namespace logmgrd;
 
@@ -35,18 +38,11 @@ void warnAboutValues(const ConfigMap& config) {
         std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
 }
 
-// Who can reach the port, in words.
-std::string listenScope(const std::string& address) {
-    if (address == "0.0.0.0") return "every interface (0.0.0.0): other machines can log here";
-    if (address.compare(0, 4, "127.") == 0) return address + " (this machine only)";
-    return address;
-}
-
-void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMode) {
-    const char* port = std::getenv("ZPLOGPORT");
-    int number = port ? std::atoi(port) : 0;
-    std::fprintf(stderr, "logmgrd: log service running on ZPLOGPORT=%s (TCP port %d)\n",
-                 port ? port : "?", static_cast<int>(nsSocket::tcpPortOf(number)));
+void announce(const ConfigMap& config, const std::string& baseDir, const PortFile& portFile,
+              bool daemonMode) {
+    int number = publishedPort();
+    std::fprintf(stderr, "logmgrd: log service running on ZPLOGPORT=%d (TCP port %d)\n", number,
+                 static_cast<int>(nsSocket::tcpPortOf(number)));
     std::fprintf(stderr, "logmgrd: listening on %s\n",
                  listenScope(config.at("listenAddress")).c_str());
     std::fprintf(stderr, "logmgrd: log file %s\n",
@@ -55,24 +51,36 @@ void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMo
         std::fprintf(
             stderr, "logmgrd: diagnostic log %s\n",
             joinPath(absolutePath(effectiveLogDir(config, baseDir)), "ZPLogMgrDebug.log").c_str());
+    if (!portFile.path().empty())
+        std::fprintf(stderr, "logmgrd: port file %s\n", portFile.path().c_str());
     if (daemonMode)
         std::fprintf(stderr, "logmgrd: stop with %s\n", logmgr::platform::tools::kHowToStop);
     std::fflush(stderr);
 }
 
-// Starts the service and makes sure its log file can be written; a service
-// that would lose every record for the file is stopped again.
-bool startService(const ConfigMap& config, const std::string& baseDir) {
-    std::string problem;
-    if (!LogMgrInit(config, baseDir)) {
-        problem = explainStartFailure(config, baseDir);
-    } else {
-        problem = logFileProblem(config, baseDir);
-        if (!problem.empty()) LogMgrFini();
-    }
+// Starts the service and publishes its port in the port file, if one is
+// asked for; says why when it cannot.
+bool startService(const DaemonOptions& options, const std::string& baseDir, PortFile& portFile) {
+    std::string problem = startLogService(options.config, baseDir);
+    if (problem.empty() && !options.portFile.empty() &&
+        !portFile.publish(options.portFile, publishedPort(), problem))
+        LogMgrFini();
     if (problem.empty()) return true;
     std::fprintf(stderr, "logmgrd: the log service did not start: %s\n", problem.c_str());
     return false;
+}
+
+// The actions that do something else than host the service on the console.
+int runAction(const DaemonOptions& options) {
+    switch (options.action) {
+        case DaemonAction::RunService: return runAsService(options);
+        case DaemonAction::InstallService: return installAsService(options);
+        case DaemonAction::UninstallService: return uninstallAsService();
+        case DaemonAction::RegisterEventSource: return registerEventSource();
+        case DaemonAction::UnregisterEventSource: return unregisterEventSource();
+        case DaemonAction::Run: break;
+    }
+    return EXIT_FAILURE;
 }
 
 }  // namespace
@@ -89,6 +97,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     warnAboutValues(options.config);
+    if (options.action != DaemonAction::Run) return runAction(options);
     std::string baseDir = absolutePath(options.baseDir);
     std::string error;
     if (!makeDirectories(baseDir, error)) {
@@ -100,15 +109,18 @@ int main(int argc, char** argv) {
     // Before any service thread exists, so that they all inherit the mask.
     logmgr::platform::tools::ignoreBrokenPipe();
     logmgr::platform::tools::prepareForRequests();
-    if (!startService(options.config, baseDir)) return EXIT_FAILURE;
+    PortFile portFile;
+    if (!startService(options, baseDir, portFile)) return EXIT_FAILURE;
     bool daemonMode = options.command.empty();
-    announce(options.config, baseDir, daemonMode);
+    announce(options.config, baseDir, portFile, daemonMode);
 
     int status = 0;
     if (daemonMode)
         runUntilStopRequest();
     else
         status = runCommand(options.command);
+    // No client should find the port once the service stops listening.
+    portFile.withdraw();
     LogMgrFini();
     // Counted up to the last record written by the final drain.
     printStatistics();

@@ -9,6 +9,7 @@
 #include "message_body.h"
 #include "options.h"
 #include "platform/tools/broken_pipe.h"
+#include "port_lookup.h"
 #include "service_connection.h"
 
 using namespace zplog;
@@ -89,9 +90,9 @@ int main(int argc, char** argv) {
         return EXIT_SUCCESS;
     }
     int port = 0;
-    if (!resolvePort(options.portText, std::getenv("ZPLOGPORT"), port, error)) {
+    if (int status = lookUpPort(options, std::getenv("ZPLOGPORT"), port, error)) {
         report(error);
-        return EXIT_USAGE;
+        return status;
     }
     logmgr::platform::tools::ignoreBrokenPipe();
     return run(options, port);

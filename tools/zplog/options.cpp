@@ -37,6 +37,7 @@ private:
             return true;
         }
         std::string value;
+        if (isPortFileOption(arg)) return takeValue(value) && setPortFile(value);
         if (matches(arg, "-p", "--port")) return takeValue(value) && setPort(value);
         if (matches(arg, "-H", "--host")) return takeValue(value) && setHost(value);
         if (matches(arg, "-l", "--level")) return takeValue(value) && setLevel(value);
@@ -67,6 +68,24 @@ private:
         }
         if (next >= args.size()) return fail("option " + name + " needs a value");
         value = args[next++];
+        return true;
+    }
+
+    // "--port-file PATH" and "--port-file=PATH".
+    bool isPortFileOption(const std::string& arg) {
+        const std::string longName = "--port-file";
+        name = arg;
+        separate = arg == longName;
+        if (arg.compare(0, longName.size() + 1, longName + "=") == 0)
+            attached = arg.substr(longName.size() + 1);
+        else if (!separate)
+            return false;
+        return true;
+    }
+
+    bool setPortFile(const std::string& value) {
+        if (value.empty()) return fail("option --port-file needs a file name");
+        options.portFile = value;
         return true;
     }
 
@@ -143,13 +162,18 @@ bool resolvePort(const std::string& portText, const char* environmentValue, int&
 }
 
 const char* clientUsage() {
-    return "usage: zplog [-p PORT] [-H HOST] [-l LEVEL] [-t file|syslog] [MESSAGE...]\n"
+    return "usage: zplog [-p PORT] [--port-file PATH] [-H HOST] [-l LEVEL] [-t file|syslog]\n"
+           "             [MESSAGE...]\n"
            "\n"
            "Sends log messages to a running logmgr service. With MESSAGE, its words\n"
            "joined by blanks are one message; without, every line of standard input\n"
            "is one message.\n"
            "\n"
            "  -p, --port PORT     service port as published in ZPLOGPORT (default: $ZPLOGPORT)\n"
+           "  --port-file PATH    without -p and ZPLOGPORT: read the port from the port\n"
+           "                      file of a running service (default: $ZPLOGPORT_FILE, else\n"
+           "                      the system service's: /run/logmgr/port on Linux,\n"
+           "                      %ProgramData%\\logmgr\\port on Windows)\n"
            "  -H, --host HOST     service host (default: 127.0.0.1)\n"
            "  -l, --level LEVEL   debug, info, warn, error or fatal (default: info)\n"
            "  -t, --target WHERE  file or syslog (the system journal) (default: file)\n"

@@ -1,5 +1,5 @@
 // The command line of zplog:
-//   zplog [-p PORT] [-H HOST] [-l LEVEL] [-t file|syslog] [MESSAGE...]
+//   zplog [-p PORT] [--port-file PATH] [-H HOST] [-l LEVEL] [-t file|syslog] [MESSAGE...]
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ namespace zplog {
 struct ClientOptions {
     std::string host = "127.0.0.1";
     std::string portText;              // empty: take ZPLOGPORT
+    std::string portFile;              // empty: $ZPLOGPORT_FILE or the system's
     std::string level = "ZPLOG_INFO";  // protocol keywords
     std::string target = "ZPLOG_FILE";
     std::vector<std::string> words;    // empty: read standard input

@@ -146,6 +146,12 @@ public:
 
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                 const std::string& text) override;
+    // The journal has no message files: the entry is the text.
+    bool reportMessage(unsigned short eventType, unsigned short category, unsigned int eventId,
+                       const std::vector<std::string>& /*inserts*/,
+                       const std::string& text) override {
+        return report(eventType, category, eventId, text);
+    }
 
     bool writesToJournal() const { return journal; }
 

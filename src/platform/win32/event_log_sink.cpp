@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 namespace logmgr {
 namespace platform {
 
@@ -20,17 +23,29 @@ public:
 
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                 const std::string& text) override {
-        std::string cut;
-        const char* strings[] = {text.c_str()};
-        if (text.size() > kMaxEventText) {
-            cut.assign(text, 0, kMaxEventText);
-            strings[0] = cut.c_str();
-        }
-        return ReportEventA(source, eventType, category, eventId, nullptr, 1, 0, strings,
-                            nullptr) != 0;
+        return reportStrings(eventType, category, eventId, {text});
+    }
+
+    // The text is what the message file holds for the event id.
+    bool reportMessage(unsigned short eventType, unsigned short category, unsigned int eventId,
+                       const std::vector<std::string>& inserts,
+                       const std::string& /*text*/) override {
+        return reportStrings(eventType, category, eventId, inserts);
     }
 
 private:
+    bool reportStrings(unsigned short eventType, unsigned short category, unsigned int eventId,
+                       std::vector<std::string> strings) {
+        std::vector<const char*> pointers;
+        for (std::string& text : strings) {
+            if (text.size() > kMaxEventText) text.resize(kMaxEventText);
+            pointers.push_back(text.c_str());
+        }
+        return ReportEventA(source, eventType, category, eventId, nullptr,
+                            static_cast<WORD>(pointers.size()), 0, pointers.data(),
+                            nullptr) != 0;
+    }
+
     HANDLE source;
 };
 

@@ -42,7 +42,7 @@ struct Guard {
     std::atomic<QueueMgr*> queue{nullptr};
     platform::CrashWake* wake = nullptr;
     pthread_t watcher{};
-    bool watcherStarted = false;
+    std::atomic<bool> watcherStarted{false};
     std::atomic<bool> stopping{false};
     HostGoneFn onHostGone = nullptr;
     bool handlersInstalled = false;
@@ -189,8 +189,8 @@ bool startCrashGuard(LogMgr& manager, bool installHandlers, HostGoneFn onHostGon
     refreshLocalOffset();
     guard.manager.store(&manager);
     guard.queue.store(manager.queueMgr);
-    guard.watcherStarted = pthread_create(&guard.watcher, nullptr, runWatcher, nullptr) == 0;
-    if (!guard.watcherStarted) {
+    guard.watcherStarted.store(pthread_create(&guard.watcher, nullptr, runWatcher, nullptr) == 0);
+    if (!guard.watcherStarted.load()) {
         guard.queue.store(nullptr);
         return false;
     }
@@ -208,7 +208,7 @@ void stopCrashGuard() {
         pthread_detach(guard.watcher);
     else
         pthread_join(guard.watcher, nullptr);
-    guard.watcherStarted = false;
+    guard.watcherStarted.store(false);
     guard.watcherThread.store(0);
     // Drain the wake-ups the watcher did not take.
     while (guard.wake->wait(0)) {

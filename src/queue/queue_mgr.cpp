@@ -342,18 +342,18 @@ void QueueMgr::noteTaken(const RecordQueue& batch) {
 
 void QueueMgr::writeAll(RecordQueue& batch) {
     linesBeforeBatch = fileAppender.linesHandled();
-    fileLinesReady.store(false);
-    batchInFlight.store(&batch);
+    fileLinesReady.store(false, std::memory_order_release);
+    batchInFlight.store(&batch, std::memory_order_release);
     std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
     std::size_t bytes = 0;
     for (InternalLogObj& record : batch) {
         routeRecord(record, fileLines);
         bytes += footprint(record);
     }
-    fileLinesReady.store(true);
+    fileLinesReady.store(true, std::memory_order_release);
     // The file's lines leave together: one write for the whole batch.
     writeFileLines(fileLines);
-    batchInFlight.store(nullptr);
+    batchInFlight.store(nullptr, std::memory_order_release);
     fileLines.clear();
     // A backlog's worth is not kept once it is written.
     if (fileLines.capacity() > kMaxKeptFileLines) fileLines.shrink_to_fit();

@@ -1,6 +1,9 @@
 // The in-process logging calls: format on the caller's stack, build one
 // record, push it; the queue thread does the writing.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "log/bounded_format.h"
@@ -32,9 +35,18 @@ std::string formatText(const char* format, ...) {
     return text;
 }
 
-void pushRecord(QueueMgr* queue, unsigned int level, unsigned int target, std::string text) {
-    queue->push(InternalLogObj(nsCLog::getTargetIntAsEnum(target),
-                               nsCLog::getLevelIntAsEnum(level), std::move(text)));
+// A record whose text begins with the caller's file name, for outputs that
+// name the code location (the journal's CODE_FILE and CODE_LINE).
+void pushLocatedRecord(QueueMgr* queue, unsigned int level, unsigned int target,
+                       const char* file, unsigned int line, std::string text) {
+    InternalLogObj record(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level),
+                          std::move(text));
+    record.hasCodeLocation = true;
+    record.codeLine = line;
+    // The composed text may have cut the name short.
+    record.codeFileLength =
+        static_cast<std::uint16_t>(std::min(std::strlen(file), record.message.size()));
+    queue->push(std::move(record));
 }
 
 }  // namespace
@@ -75,8 +87,9 @@ void logDebugMessage(const char* file, unsigned int line, unsigned int level,
     va_start(args, format);
     std::string message = logmgr::log::formatBounded(format, args);
     va_end(args);
+    if (!file) file = "";
     // Composed under the same bound: cut, never overflowed.
     std::string composed =
-        formatText("%s | %d | %s", file ? file : "", static_cast<int>(line), message.c_str());
-    pushRecord(queue, level, target, std::move(composed));
+        formatText("%s | %d | %s", file, static_cast<int>(line), message.c_str());
+    pushLocatedRecord(queue, level, target, file, line, std::move(composed));
 }

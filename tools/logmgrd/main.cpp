@@ -61,15 +61,20 @@ void announce(const ConfigMap& config, const std::string& baseDir, bool daemonMo
 }
 
 // Starts the service and makes sure its log file can be written; a service
-// that would lose every record for the file is stopped again.
+// that would lose every record for the file is stopped again. The obstacle
+// in words, or an empty text.
+std::string startLibrary(const ConfigMap& config, const std::string& baseDir) {
+    if (!LogMgrInit(config, baseDir)) return explainStartFailure(config, baseDir);
+    std::string problem = logFileProblem(config, baseDir);
+    if (!problem.empty()) LogMgrFini();
+    return problem;
+}
+
 bool startService(const ConfigMap& config, const std::string& baseDir) {
-    std::string problem;
-    if (!LogMgrInit(config, baseDir)) {
-        problem = explainStartFailure(config, baseDir);
-    } else {
-        problem = logFileProblem(config, baseDir);
-        if (!problem.empty()) LogMgrFini();
-    }
+    // What the library would also print on standard output is said once,
+    // here, without starting it.
+    std::string problem = problemBeforeStart(config, baseDir);
+    if (problem.empty()) problem = startLibrary(config, baseDir);
     if (problem.empty()) return true;
     std::fprintf(stderr, "logmgrd: the log service did not start: %s\n", problem.c_str());
     return false;

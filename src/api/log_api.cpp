@@ -78,6 +78,28 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
                     length);
 }
 
+bool logText(unsigned int level, unsigned int target, const char* text, std::size_t length) {
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
+    QueueMgr* queue = acceptingQueue(use.manager());
+    if (!queue) return false;
+    length = text ? strnlen(text, length) : 0;
+    const bool isDebugCode = level == kDebugLevelCode;
+    const nsCLog::eTarget where = nsCLog::getTargetIntAsEnum(target);
+    const nsCLog::eSeverity severity = nsCLog::getLevelIntAsEnum(level);
+    // A text of in-process size is changed on the stack, as logMessage's is.
+    if (length <= static_cast<std::size_t>(logmgr::log::kMaxFormattedLength)) {
+        char copy[logmgr::log::kMaxFormattedLength + 1];
+        std::memcpy(copy, text, length);
+        logmgr::log::applyLineFeedRule(isDebugCode, copy, length);
+        queue->pushText(where, severity, copy, length);
+        return true;
+    }
+    std::string copy(text, length);
+    logmgr::log::applyLineFeedRule(isDebugCode, copy);
+    queue->pushText(where, severity, copy.data(), copy.size());
+    return true;
+}
+
 void logDebugMessage(const char* file, unsigned int line, unsigned int level,
                      unsigned int target, const char* format, ...) {
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);

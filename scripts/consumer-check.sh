@@ -44,7 +44,8 @@ grep -q "consumer: ok" "$work/out-cmake.txt" && grep -q "consumer: ok" "$work/ou
 # The installed tools find the installed library through their run path (no
 # LD_LIBRARY_PATH); the installed Python client reaches the same service.
 for file in bin/logmgrd bin/zplog share/logmgr/python/zplog_client.py \
-  share/logmgr/systemd/logmgrd.service; do
+  share/logmgr/systemd/logmgrd.service share/logmgr/lnav/zephra_log.json \
+  share/logmgr/logrotate/logmgr include/logmgr/spdlog_sink.h; do
   [ -e "$prefix/$file" ] || { echo "consumer-check: $file is not installed" >&2; exit 1; }
 done
 "$prefix/bin/logmgrd" --base-dir "$work" -- sh -c \

@@ -21,6 +21,17 @@ need /usr/include/gmock/gmock.h libgmock-dev
 need /usr/include/benchmark/benchmark.h libbenchmark-dev
 need /lib/systemd/systemd-journald systemd
 need journalctl systemd
+# The tools the service is tested with: Python's packaging (pip installs
+# clients/python offline into a venv that sees the system's setuptools),
+# spdlog, lnav and logrotate.
+need /usr/lib/python3/dist-packages/setuptools python3-setuptools
+need /usr/lib/python3/dist-packages/wheel python3-wheel
+need /usr/lib/python3/dist-packages/pip python3-pip
+dpkg-query -W -f='${Status}' python3-venv 2>/dev/null | grep -q "ok installed" ||
+  missing+=(python3-venv)
+need /usr/include/spdlog/spdlog.h libspdlog-dev
+need lnav lnav
+need /usr/sbin/logrotate logrotate
 if [ "${1:-}" = "--fuzz" ]; then
   need clang++ clang
   # libFuzzer's runtime is only a recommendation of Debian 12's clang.

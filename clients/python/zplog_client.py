@@ -16,16 +16,27 @@ has taken every message sent before.
         log.log("disk almost full", level="warn")
         log.log("to the journal", target="syslog")
 
-Run as a script it sends its arguments as one message:
+With Python's logging, ZplogHandler sends each record as one message:
+
+    import logging
+    from zplog_client import ZplogHandler
+    logging.getLogger().addHandler(ZplogHandler(target="both"))
+
+Run as a script (installed by pip as zplog-py) it sends its arguments as one
+message, or each line of standard input as one message:
     python3 zplog_client.py -l warn disk almost full
-Its exit status is 0 when the service took the message, 1 when it could not
-be reached or the message was refused, 2 on bad usage.
+    dmesg | zplog-py -l debug
+Its exit status is 0 when the service took every message, 1 when it could
+not be reached or a message was refused, 2 on bad usage.
 """
 
+import logging
 import os
+import select
 import socket
 
-__all__ = ["ZplogClient", "ZplogError", "zplog", "message_body", "MAX_BODY_LENGTH"]
+__all__ = ["ZplogClient", "ZplogError", "ZplogHandler", "zplog", "message_body",
+           "MAX_BODY_LENGTH"]
 
 # The six-digit length field holds 999,999 at most.
 MAX_BODY_LENGTH = 999_999
@@ -203,6 +214,187 @@ def zplog(text, level="info", target="file", port=None, host="127.0.0.1"):
         client.log(text, level=level, target=target)
 
 
+# logging's levels and the service's, from the top; a level between two
+# names takes the lower one.
+_LOGGING_LEVELS = [
+    (logging.CRITICAL, "fatal"),
+    (logging.ERROR, "error"),
+    (logging.WARNING, "warn"),
+    (logging.INFO, "info"),
+]
+
+
+def level_for(levelno):
+    """The service's level word for a logging level number: CRITICAL fatal,
+    ERROR error, WARNING warn, INFO info, DEBUG (and anything below INFO)
+    debug; a number between two takes the lower one."""
+    for threshold, word in _LOGGING_LEVELS:
+        if levelno >= threshold:
+            return word
+    return "debug"
+
+
+class ZplogHandler(logging.Handler):
+    """A logging handler that sends each record to the service as one message.
+
+    target is "file" (the default), "syslog" (the journal) or "both"; port
+    and host as ZplogClient takes them (the port from ZPLOGPORT when none is
+    given, read when the handler connects). The text is the handler's
+    formatter's output (the message alone by default).
+
+    One connection per handler, shared by every thread that logs through
+    it. When a send fails, or the service is found to have closed the
+    connection (it was restarted, say), the handler connects anew once for
+    that record; a record that still cannot go is counted in `unsent` and
+    handed to handleError. Nothing is raised into the application.
+
+    What the protocol cannot carry: a text longer than a frame holds is cut
+    to fit (counted in `cut`), and a zero byte ends the text, as the service
+    would end it; a text containing "<QUIT>" (which the service would take
+    as a goodbye) is not sent, and is counted in `refused` and handed to
+    handleError.
+
+    close() says goodbye and waits at most close_timeout seconds for the
+    service's "<ACK>", which comes once the service has taken every message
+    sent before it. Works with logging.config.dictConfig:
+    {"class": "zplog_client.ZplogHandler", "target": "syslog", "port": 99900}.
+    """
+
+    def __init__(self, level=logging.NOTSET, target="file", port=None, host="127.0.0.1",
+                 timeout=5.0, close_timeout=5.0):
+        super().__init__(level)
+        self.targets = _handler_targets(target)
+        self.port = None if port is None else _resolve_port(port)
+        self.host = host
+        self.timeout = timeout
+        self.close_timeout = close_timeout
+        self.unsent = 0
+        self.refused = 0
+        self.cut = 0
+        self._sock = None
+
+    def emit(self, record):
+        # Handler.handle holds self.lock around emit: one record at a time.
+        try:
+            data = _carried_text(self.format(record))
+        except Exception:  # a formatting error is the application's to see
+            self.handleError(record)
+            return
+        room = self._room(record.levelno)
+        if len(data) > room:
+            # Cut on a character boundary.
+            data = data[:room].decode("utf-8", "ignore").encode("utf-8")
+            self.cut += 1
+        if b"<QUIT>" in data:
+            self.refused += 1
+            self._report(record, ValueError("a message containing <QUIT> is not sent "
+                                            "(the service would take it as a goodbye)"))
+            return
+        level = level_for(record.levelno)
+        try:
+            for target in self.targets:
+                self._send(_frame(message_body(data, level, target)))
+        except (OSError, ZplogError, ValueError) as error:
+            self.unsent += 1
+            self._report(record, error)
+
+    def close(self):
+        with self.lock:
+            sock, self._sock = self._sock, None
+            if sock is not None:
+                try:
+                    _say_goodbye(sock, self.close_timeout)
+                except (OSError, ZplogError):
+                    pass  # at close there is nobody left to tell
+        super().close()
+
+    def _room(self, levelno):
+        """The most text bytes one frame carries at this level."""
+        level = _keyword(_LEVELS, level_for(levelno), "level")
+        return MAX_BODY_LENGTH - len(level) - len("+ZPLOG_SYSLOG+")
+
+    def _report(self, record, error):
+        # handleError reports the exception being handled; give it this one.
+        try:
+            raise error
+        except Exception:
+            self.handleError(record)
+
+    def _send(self, frame):
+        """Sends on the kept connection; connects anew once when it is gone."""
+        if self._sock is not None and _peer_has_closed(self._sock):
+            self._drop_connection()
+        if self._sock is not None:
+            try:
+                self._sock.sendall(frame)
+                return
+            except OSError:
+                self._drop_connection()
+        self._sock = _connect(self.host, self.port, self.timeout)
+        try:
+            self._sock.sendall(frame)
+        except OSError:
+            self._drop_connection()
+            raise
+
+    def _drop_connection(self):
+        sock, self._sock = self._sock, None
+        if sock is not None:
+            sock.close()
+
+
+def _handler_targets(target):
+    """The target words a handler sends each record to."""
+    if str(target).lower() == "both":
+        return ["file", "syslog"]
+    _keyword(_TARGETS, target, "target")  # an unknown word is a configuration error
+    return [target]
+
+
+def _carried_text(text):
+    """The text as the service would keep it: UTF-8, ending at a zero byte."""
+    data = text.encode("utf-8", "replace") if isinstance(text, str) else bytes(text)
+    return data.split(b"\0", 1)[0]
+
+
+def _connect(host, port, timeout):
+    number = _resolve_port(port)
+    address = (host, number % 65536)
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        sock.settimeout(timeout)
+        sock.connect(address)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    except OSError as error:
+        sock.close()
+        raise ZplogError("cannot reach the log service at %s port %d (TCP %d): %s"
+                         % (host, number, address[1], error)) from error
+    return sock
+
+
+def _peer_has_closed(sock):
+    """True when the service has closed or reset the connection. The service
+    sends nothing before the goodbye, so anything readable means it is gone;
+    a sender would otherwise learn it only after its next message was lost."""
+    try:
+        readable, _, _ = select.select([sock], [], [], 0)
+        return bool(readable) and sock.recv(1, socket.MSG_PEEK) == b""
+    except OSError:
+        return True
+
+
+def _say_goodbye(sock, timeout):
+    """Sends <QUIT>, waits (bounded) for <ACK>, closes."""
+    try:
+        sock.settimeout(timeout)
+        sock.sendall(_frame(b"<QUIT>"))
+        reply = _receive_exactly(sock, _length_field(_receive_exactly(sock, 6)))
+    finally:
+        sock.close()
+    if b"<ACK>" not in reply:
+        raise ZplogError("the service answered %r instead of <ACK>" % reply)
+
+
 def _word_of(table, what):
     """An argparse type: a bad word is a usage error (exit status 2)."""
     def check(word):
@@ -215,33 +407,87 @@ def _word_of(table, what):
     return check
 
 
-def _main(argv):
+def _argument_parser():
     import argparse
 
-    parser = argparse.ArgumentParser(description="Send one message to a logmgr service.")
-    parser.add_argument("-p", "--port", help="service port (default: $ZPLOGPORT, else the "
-                        "port file named by $ZPLOGPORT_FILE or the system service's)")
-    parser.add_argument("-H", "--host", default="127.0.0.1")
+    parser = argparse.ArgumentParser(
+        description="Send messages to a logmgr service: the words of MESSAGE as one "
+                    "message or, without MESSAGE, each line of standard input as one.",
+        epilog="Exit status: 0 when the service took every message, 1 when it could not "
+               "be reached or a message was refused, 2 on bad usage.")
+    parser.add_argument("-p", "--port", help="service port as published in ZPLOGPORT "
+                                             "(default: $ZPLOGPORT, else the port file named "
+                                             "by $ZPLOGPORT_FILE or the system service's)")
+    parser.add_argument("-H", "--host", default="127.0.0.1",
+                        help="host the service runs on (default: 127.0.0.1)")
     parser.add_argument("-l", "--level", default="info", type=_word_of(_LEVELS, "level"),
                         help="debug, info, warn, error or fatal (default: info)")
     parser.add_argument("-t", "--target", default="file", type=_word_of(_TARGETS, "target"),
-                        help="file or syslog (the system journal) (default: file)")
-    parser.add_argument("message", nargs="+")
-    args = parser.parse_args(argv)
+                        help="file, or syslog or journal (both name the system journal) "
+                             "(default: file)")
+    parser.add_argument("message", nargs="*", help="the message (default: read standard input)")
+    return parser
+
+
+def _check_port(parser, port):
+    """No usable port is bad usage, as for zplog; said in command-line terms.
+    A port file that cannot serve (unreadable, no number) fails as zplog
+    does, with status 1."""
     try:
-        _resolve_port(args.port)
-    except (_NoPortKnown, ValueError) as error:
-        parser.error(str(error))  # as zplog: no usable port is bad usage
+        _resolve_port(port)
+    except _NoPortKnown:
+        parser.error("no port known: pass -p PORT or set ZPLOGPORT (logmgrd prints it and "
+                     "passes it to the command it runs), or name the port file of a running "
+                     "service in ZPLOGPORT_FILE")
+    except ValueError as error:
+        parser.error(str(error))
     except ZplogError as error:
-        parser.exit(1, "zplog_client: %s\n" % error)
+        parser.exit(1, "%s: %s\n" % (parser.prog, error))
+
+
+def _send_lines(client, lines, level, target, prog):
+    """Sends each line (bytes) as one message; a line that cannot arrive
+    intact is named by its number and not sent. Returns the count of refused
+    lines."""
+    import sys
+
+    refused = 0
+    for number, line in enumerate(lines, 1):
+        text = line[:-1] if line.endswith(b"\n") else line
+        try:
+            client.log(text, level=level, target=target)
+        except ValueError as error:
+            sys.stderr.write("%s: line %d: %s; not sent\n" % (prog, number, error))
+            refused += 1
+    return refused
+
+
+def _main(argv, stdin=None):
+    import sys
+
+    parser = _argument_parser()
+    args = parser.parse_args(argv)
+    _check_port(parser, args.port)
     try:
-        zplog(" ".join(args.message), args.level, args.target, args.port, args.host)
-    except (ZplogError, ValueError) as error:
-        parser.exit(1, "zplog_client: %s\n" % error)
-    return 0
+        if args.message:
+            zplog(" ".join(args.message), args.level, args.target, args.port, args.host)
+            return 0
+        lines = stdin if stdin is not None else sys.stdin.buffer
+        with ZplogClient(port=args.port, host=args.host) as client:
+            refused = _send_lines(client, lines, args.level, args.target, parser.prog)
+        return 1 if refused else 0
+    except (ZplogError, ValueError, OSError) as error:
+        parser.exit(1, "%s: %s\n" % (parser.prog, error))
+
+
+def main():
+    """The zplog-py command."""
+    import sys
+
+    return _main(sys.argv[1:])
 
 
 if __name__ == "__main__":
     import sys
 
-    sys.exit(_main(sys.argv[1:]))
+    sys.exit(main())

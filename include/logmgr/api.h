@@ -19,6 +19,7 @@
 //    before such an end.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -111,6 +112,15 @@ LOGMGR_API void logMessage(unsigned int level, unsigned int target, const char* 
 LOGMGR_API void logDebugMessage(const char* file, unsigned int line, unsigned int level,
                                 unsigned int target, const char* format, ...)
     LOGMGR_PRINTF(5, 6);
+
+// Queues one record of a text composed already (no printf formatting), as
+// logMessage queues its formatted text but without its 1023-character cut:
+// the text ends at `length` bytes or its first zero byte; line feeds become
+// blanks (for the DEBUG code 1000 only the last one). Returns false, queuing
+// nothing, when no service runs in this process, so that a caller can send
+// the text elsewhere (logmgr/spdlog_sink.h sends it over TCP).
+LOGMGR_API bool logText(unsigned int level, unsigned int target, const char* text,
+                        std::size_t length);
 
 // Binds the logging calls to the running service now (optional).
 LOGMGR_API void openLogAPI();

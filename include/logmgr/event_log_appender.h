@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "logmgr/export.h"
+#include "logmgr/internal_log_obj.h"
 #include "logmgr/log_appender.h"
 
 namespace logmgr {
 namespace platform {
 class EventLogSink;
+struct EventOrigin;
 }
 }  // namespace logmgr
 
@@ -47,6 +49,10 @@ public:
     // Registers at the first call (and after a failed registration), then
     // reports the rendered line as one event. True when the event was taken.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
+    // The same for a queued record, with what the event log can keep of its
+    // origin (on Linux the journal's CODE_FILE, CODE_LINE and ZPLOG_REMOTE
+    // fields).
+    bool writeRecord(const InternalLogObj& record);
 
     // Reports one of the service's own events (EVENT_ID_*), registering
     // first as writeLog does. The Windows Event Log stores `inserts` for the
@@ -67,4 +73,9 @@ public:
     std::shared_ptr<logmgr::platform::EventLogSink> eventLogHandle;
     bool registered;
     std::string eventSourceName;
+
+private:
+    // Registers when needed, renders the line and reports it.
+    bool reportEvent(nsCLog::eSeverity severity, std::string message,
+                     const logmgr::platform::EventOrigin& origin);
 };

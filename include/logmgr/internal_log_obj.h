@@ -2,6 +2,7 @@
 // appenders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "logmgr/export.h"
@@ -25,4 +26,15 @@ public:
     std::string message;
     nsCLog::eTarget target;
     nsCLog::eSeverity severity;
+
+    // Where the record came from, for an output that can say so (the
+    // journal's CODE_FILE, CODE_LINE and ZPLOG_REMOTE fields). Every
+    // constructor leaves them zero, as a plain in-process record has them.
+    // A logDebugMessage record has its caller's location: the message's
+    // first codeFileLength bytes are the file name, codeLine is the line.
+    // A record that a client sent over TCP has remote set.
+    std::uint32_t codeLine;
+    std::uint16_t codeFileLength;
+    bool hasCodeLocation;
+    bool remote;
 };

@@ -20,7 +20,7 @@
 
 class LOGMGR_API RecordQueue {
 public:
-    // Records the array keeps room for at most between turns (about 640
+    // Records the array keeps room for at most between turns (about 768
     // KiB of records).
     static constexpr std::size_t MAX_KEPT_RECORDS = 16384;
 

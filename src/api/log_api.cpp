@@ -1,6 +1,9 @@
 // The in-process logging calls: format on the caller's stack, build one
 // record, push it; the queue thread does the writing.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "log/bounded_format.h"
@@ -32,9 +35,18 @@ std::string formatText(const char* format, ...) {
     return text;
 }
 
-void pushRecord(QueueMgr* queue, unsigned int level, unsigned int target, std::string text) {
-    queue->push(InternalLogObj(nsCLog::getTargetIntAsEnum(target),
-                               nsCLog::getLevelIntAsEnum(level), std::move(text)));
+// A record whose text begins with the caller's file name, for outputs that
+// name the code location (the journal's CODE_FILE and CODE_LINE).
+void pushLocatedRecord(QueueMgr* queue, unsigned int level, unsigned int target,
+                       const char* file, unsigned int line, std::string text) {
+    InternalLogObj record(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level),
+                          std::move(text));
+    record.hasCodeLocation = true;
+    record.codeLine = line;
+    // The composed text may have cut the name short.
+    record.codeFileLength =
+        static_cast<std::uint16_t>(std::min(std::strlen(file), record.message.size()));
+    queue->push(std::move(record));
 }
 
 }  // namespace
@@ -73,6 +85,28 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
                     length);
 }
 
+bool logText(unsigned int level, unsigned int target, const char* text, std::size_t length) {
+    logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
+    QueueMgr* queue = acceptingQueue(use.manager());
+    if (!queue) return false;
+    length = text ? strnlen(text, length) : 0;
+    const bool isDebugCode = level == kDebugLevelCode;
+    const nsCLog::eTarget where = nsCLog::getTargetIntAsEnum(target);
+    const nsCLog::eSeverity severity = nsCLog::getLevelIntAsEnum(level);
+    // A text of in-process size is changed on the stack, as logMessage's is.
+    if (length <= static_cast<std::size_t>(logmgr::log::kMaxFormattedLength)) {
+        char copy[logmgr::log::kMaxFormattedLength + 1];
+        std::memcpy(copy, text, length);
+        logmgr::log::applyLineFeedRule(isDebugCode, copy, length);
+        queue->pushText(where, severity, copy, length);
+        return true;
+    }
+    std::string copy(text, length);
+    logmgr::log::applyLineFeedRule(isDebugCode, copy);
+    queue->pushText(where, severity, copy.data(), copy.size());
+    return true;
+}
+
 void logDebugMessage(const char* file, unsigned int line, unsigned int level,
                      unsigned int target, const char* format, ...) {
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
@@ -82,8 +116,9 @@ void logDebugMessage(const char* file, unsigned int line, unsigned int level,
     va_start(args, format);
     std::string message = logmgr::log::formatBounded(format, args);
     va_end(args);
+    if (!file) file = "";
     // Composed under the same bound: cut, never overflowed.
     std::string composed =
-        formatText("%s | %d | %s", file ? file : "", static_cast<int>(line), message.c_str());
-    pushRecord(queue, level, target, std::move(composed));
+        formatText("%s | %d | %s", file, static_cast<int>(line), message.c_str());
+    pushLocatedRecord(queue, level, target, file, line, std::move(composed));
 }

@@ -1,5 +1,7 @@
 #include "logmgr/event_log_appender.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "platform/event_log.h"
@@ -27,6 +29,21 @@ CEventLogAppender::~CEventLogAppender() {
 }
 
 bool CEventLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) {
+    return reportEvent(severity, std::move(message), logmgr::platform::EventOrigin());
+}
+
+bool CEventLogAppender::writeRecord(const InternalLogObj& record) {
+    logmgr::platform::EventOrigin origin;
+    origin.hasCodeLocation = record.hasCodeLocation;
+    origin.codeFile = record.message.data();
+    origin.codeFileLength = std::min<std::size_t>(record.codeFileLength, record.message.size());
+    origin.codeLine = record.codeLine;
+    origin.remote = record.remote;
+    return reportEvent(record.severity, record.message, origin);
+}
+
+bool CEventLogAppender::reportEvent(nsCLog::eSeverity severity, std::string message,
+                                    const logmgr::platform::EventOrigin& origin) {
     // A registration that left no handle (a failed explicit re-registration)
     // counts as none.
     if (!registered || !eventLogHandle) {
@@ -35,7 +52,7 @@ bool CEventLogAppender::writeLog(nsCLog::eSeverity severity, std::string message
     std::string line;
     if (!formatMessage(severity, std::move(message), line)) return false;
     return eventLogHandle->report(getEventType(severity), getEventCategory(severity), EVENT_ID,
-                                  line);
+                                  line, origin);
 }
 
 bool CEventLogAppender::writeServiceEvent(nsCLog::eSeverity severity, unsigned int eventId,

@@ -3,11 +3,22 @@
 #include <utility>
 
 InternalLogObj::InternalLogObj()
-    : target(static_cast<nsCLog::eTarget>(0)), severity(static_cast<nsCLog::eSeverity>(0)) {}
+    : target(static_cast<nsCLog::eTarget>(0)),
+      severity(static_cast<nsCLog::eSeverity>(0)),
+      codeLine(0),
+      codeFileLength(0),
+      hasCodeLocation(false),
+      remote(false) {}
 
 InternalLogObj::InternalLogObj(nsCLog::eTarget target, nsCLog::eSeverity severity,
                                std::string message)
-    : message(std::move(message)), target(target), severity(severity) {}
+    : message(std::move(message)),
+      target(target),
+      severity(severity),
+      codeLine(0),
+      codeFileLength(0),
+      hasCodeLocation(false),
+      remote(false) {}
 
 InternalLogObj::InternalLogObj(const InternalLogObj& other) = default;
 InternalLogObj::InternalLogObj(InternalLogObj&& other) noexcept = default;

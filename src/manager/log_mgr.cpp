@@ -29,6 +29,19 @@ bool readListenAddress(const std::string& text, std::uint32_t& address) {
     address = 0;
     return text.empty() || logmgr::platform::parseIPv4Address(text, address);
 }
+
+// An address that no listener can bind (one that is not this machine's)
+// fails every candidate port alike: said once, and no port is tried.
+bool canListenOn(const std::string& text, std::uint32_t address, LogMgrLog& log) {
+    if (address == 0) return true;
+    const int error = logmgr::platform::addressBindError(address);
+    if (error == 0) return true;
+    log.error("LogMgr(): cannot listen on %s: %s%s; not started", text.c_str(),
+              logmgr::platform::socketErrorText(error).c_str(),
+              logmgr::platform::isAddressNotLocal(error) ? " (not an address of this machine)"
+                                                         : "");
+    return false;
+}
 }  // namespace
 
 LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
@@ -66,6 +79,7 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
         return;
     }
     if (address != 0) logMgrLog.debug("LogMgr(): listening on address %s only", listenAddress.c_str());
+    if (!canListenOn(listenAddress, address, logMgrLog)) return;
     if (!createComponents(syslogThreshold, logfileThreshold, logDir, logFile, maxBackupIndex,
                           source, address)) {
         destroyComponents(ServerFirst);

@@ -44,6 +44,7 @@ bool parseMessageBody(std::string&& body, InternalLogObj& record, LogMgrLog& log
     // The server goes by the parsed severity.
     logmgr::log::applyLineFeedRule(severity == nsCLog::SEVERITY_DEBUG, text);
     record = InternalLogObj(destination, severity, std::move(text));
+    record.remote = true;
     return true;
 }
 

@@ -1,12 +1,27 @@
 // The system event log: one registered event source that reports events.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace logmgr {
 namespace platform {
+
+// Where an event's record came from, for an event log that keeps fields
+// beside the text (the journal). The Windows Event Log has no place for it.
+struct EventOrigin {
+    // The caller's source file (codeFileLength bytes, not terminated) and
+    // line, when hasCodeLocation is set.
+    const char* codeFile = nullptr;
+    std::size_t codeFileLength = 0;
+    std::uint32_t codeLine = 0;
+    bool hasCodeLocation = false;
+    // The record came from a client over TCP.
+    bool remote = false;
+};
 
 // A connection to the system event log under one identifier. Holders share it
 // through shared_ptr; the connection is closed once, when the last holder lets
@@ -24,8 +39,13 @@ public:
     // it. The journal takes any size; the Windows Event Log takes at most
     // 31,839 characters per text and gets the first 31,839 of a longer one.
     // eventType is one of CEventLogAppender's EVENTLOG_*_TYPE values.
+    bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
+                const std::string& text) {
+        return report(eventType, category, eventId, text, EventOrigin());
+    }
+    // The same, with what the event log can keep of the record's origin.
     virtual bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
-                        const std::string& text) = 0;
+                        const std::string& text, const EventOrigin& origin) = 0;
 
     // Reports one of the service's own events. An event log with message
     // files (Windows) stores `inserts` as the insertion strings of the text

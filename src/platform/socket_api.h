@@ -46,6 +46,14 @@ bool resolveIPv4(const std::string& host, std::uint32_t& address);
 bool bindAnyInterface(SocketHandle socket, unsigned short port);
 // Binds to one local IPv4 address (network byte order) at the TCP port.
 bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short port);
+// Binds a fresh socket to the local IPv4 address (network byte order) at a
+// port the system picks, and closes it: 0 when a listener can use the
+// address, else the error, which no choice of port would change.
+int addressBindError(std::uint32_t address);
+// True when the error says that the address is not one of this machine's.
+bool isAddressNotLocal(int error);
+// The system's own words for a socket error, without a final full stop.
+std::string socketErrorText(int error);
 // Parses a dotted-quad IPv4 address ("127.0.0.1"), nothing else: no names,
 // no short or octal forms. The address comes out in network byte order.
 bool parseIPv4Address(const std::string& text, std::uint32_t& address);

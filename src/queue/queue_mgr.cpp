@@ -412,8 +412,7 @@ void QueueMgr::routeRecord(InternalLogObj& record,
         return;
     }
     if (target != nsCLog::TARGET_FILE && passes(record.severity, syslogThreshold))
-        noteWrite(false, record.message,
-                  eventLogAppender.writeLog(record.severity, record.message));
+        noteWrite(false, record.message, eventLogAppender.writeRecord(record));
     if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
         fileLines.push_back(FileLogAppender::PendingLine{record.severity, &record.message, false});
 }

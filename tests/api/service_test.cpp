@@ -361,3 +361,27 @@ TEST_F(ServiceTest, ConnectionsAfterFiniReachNoManager) {
     ClientSocket connection;
     EXPECT_FALSE(connection.writeData());
 }
+
+// logText takes a composed text whole (no printf, no 1023-character cut),
+// applies the line-feed rule and stops at a zero byte; without a service it
+// queues nothing and says so, so that a caller can send the text elsewhere.
+TEST_F(ServiceTest, LogTextTakesComposedTextsAndSaysWhenNoServiceRuns) {
+    const std::string percent = "100% %s %d kept as written";
+    EXPECT_FALSE(logText(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, percent.c_str(), percent.size()));
+    ASSERT_TRUE(start());
+    const std::string longText = "long " + std::string(5000, 'x') + "\nend\n";
+    const std::string debugText = "debug first\nsecond\n";
+    const std::string zeroText = std::string("before zero\0after", 17);
+    EXPECT_TRUE(logText(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, percent.c_str(), percent.size()));
+    EXPECT_TRUE(logText(ZPLOG_LEVEL_WARN, ZPLOG_TARGET_FILE, longText.c_str(), longText.size()));
+    EXPECT_TRUE(logText(ZPLOG_LEVEL_DEBUG, ZPLOG_TARGET_FILE, debugText.c_str(), debugText.size()));
+    EXPECT_TRUE(logText(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, zeroText.data(), zeroText.size()));
+    LogMgrFini();
+    const std::vector<std::string> lines = testsupport::readLines(logFile());
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(testsupport::messageOf(lines[0]), percent);
+    EXPECT_EQ(testsupport::messageOf(lines[1]), "long " + std::string(5000, 'x') + " end ");
+    EXPECT_EQ(testsupport::messageOf(lines[2]), "debug first");
+    EXPECT_EQ(lines[3], "second ");
+    EXPECT_EQ(testsupport::messageOf(lines[4]), "before zero");
+}

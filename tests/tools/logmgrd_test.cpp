@@ -166,7 +166,29 @@ TEST(LogmgrdStart, FailureToStartIsExplainedWithExitOne) {
         EXPECT_EQ(result.status, 1) << c.expected;
         EXPECT_NE(result.err.find("the log service did not start"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
+        // The library's own line on standard output would say it twice.
+        EXPECT_EQ(result.out, "") << c.expected;
     }
+}
+
+// 192.0.2.1 (an address reserved for documentation) is a valid address but
+// not this machine's: no port can fix that, so none is tried, and the user
+// reads the system's own words for it.
+TEST(LogmgrdStart, AnotherMachinesAddressIsNamedWithoutTryingPorts) {
+    TempDir dir;
+    ToolResult result = runLogmgrd(
+        dir.path(), withCommandThatSucceeds({"--listen", "192.0.2.1", "enableLogMgrDebug=true"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("the log service did not start: cannot listen on 192.0.2.1: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("(192.0.2.1 is not an address of this machine)"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("enableLogMgrDebug"), std::string::npos) << result.err;
+    const std::string diagnostics = readFile(logPath(dir.path(), "ZPLogMgrDebug.log"));
+    EXPECT_NE(diagnostics.find("LogMgr(): cannot listen on 192.0.2.1: "), std::string::npos)
+        << diagnostics;
+    EXPECT_EQ(diagnostics.find("bind() failed"), std::string::npos) << diagnostics;
 }
 
 TEST(LogmgrdStart, NoFreePortIsExplained) {

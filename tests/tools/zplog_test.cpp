@@ -42,6 +42,17 @@ TEST(ZplogUsage, BadUsageExitsWithTwoAndSaysWhy) {
     }
 }
 
+TEST(ZplogUsage, VersionAndHelpGoToStandardOutput) {
+    TempDir dir;
+    ToolResult version = runTool({zplogPath(), "--version"}, dir.path(), withoutPort());
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out.compare(0, 6, "zplog "), 0) << version.out;
+    EXPECT_NE(version.out.find_first_of("0123456789"), std::string::npos) << version.out;
+    ToolResult help = runTool({zplogPath(), "--help"}, dir.path(), withoutPort());
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+}
+
 TEST(ZplogUsage, UnreachableServiceExitsWithOne) {
     int port = unusedServicePort();
     ASSERT_NE(port, 0);
@@ -87,6 +98,10 @@ TEST_F(ZplogToService, RefusesWhatCannotArriveIntactAndSendsTheRest) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("too long for one frame"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("contains <QUIT>"), std::string::npos) << result.err;
+    // Each refusal names its line of the input.
+    EXPECT_NE(result.err.find("zplog: line 2: message of"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("zplog: line 3: message contains <QUIT>"), std::string::npos)
+        << result.err;
     EXPECT_EQ(messagesWith(service.logFile, "refusal ", 2),
               (std::vector<std::string>{"refusal before", "refusal after"}));
     // The largest body that fits one frame arrives whole.

@@ -8,6 +8,10 @@
 namespace logmgrd {
 
 std::string startLogService(const ConfigMap& config, const std::string& baseDir) {
+    // What the library would also print on standard output is said once,
+    // by the caller, without starting it.
+    std::string before = problemBeforeStart(config, baseDir);
+    if (!before.empty()) return before;
     if (!LogMgrInit(config, baseDir)) return explainStartFailure(config, baseDir);
     std::string problem = logFileProblem(config, baseDir);
     if (!problem.empty()) LogMgrFini();

@@ -5,6 +5,7 @@
 #include "file_checks.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket_primitives.h"
+#include "platform/file_system.h"
 #include "platform/socket_api.h"
 
 namespace logmgrd {
@@ -45,20 +46,51 @@ std::string listenAddressProblem(const ConfigMap& config) {
            "' is not an IPv4 address (such as 127.0.0.1, or 0.0.0.0 for every interface)";
 }
 
+// An address no listener can bind, in the system's words: no port would
+// change that.
+std::string listenBindProblem(const ConfigMap& config) {
+    auto found = config.find("listenAddress");
+    std::uint32_t address = 0;
+    if (found == config.end() || !logmgr::platform::parseIPv4Address(found->second, address) ||
+        address == 0)
+        return std::string();
+    const int error = logmgr::platform::addressBindError(address);
+    if (error == 0) return std::string();
+    std::string problem = "cannot listen on " + found->second + ": " +
+                          logmgr::platform::socketErrorText(error);
+    if (logmgr::platform::isAddressNotLocal(error))
+        problem += " (" + found->second + " is not an address of this machine)";
+    return problem;
+}
+
 }  // namespace
+
+std::string problemBeforeStart(const ConfigMap& config, const std::string& baseDir) {
+    std::string problem = listenAddressProblem(config);
+    if (!problem.empty()) return problem;
+    std::string dir = effectiveLogDir(config, baseDir);
+    if (logmgr::platform::fileExists(dir) || logmgr::platform::makeDirectory(dir))
+        return std::string();
+    return directoryProblem(dir);
+}
 
 std::string explainStartFailure(const ConfigMap& config, const std::string& baseDir) {
     std::string dir = effectiveLogDir(config, baseDir);
     std::string problem = listenAddressProblem(config);
+    if (problem.empty()) problem = listenBindProblem(config);
     if (problem.empty()) problem = directoryProblem(dir);
     if (problem.empty() && !anyCandidatePortFree())
         problem = "no free port: every candidate port " + portRange() + " is in use";
     // A missing file is no obstacle: the service creates it once it runs.
     if (problem.empty() && logmgr::platform::fileExists(effectiveLogFilePath(config, baseDir)))
         problem = logFileProblem(config, baseDir);
-    if (problem.empty())
-        problem = "start-up failed; run again with enableLogMgrDebug=true and read " +
-                  joinPath(dir, "ZPLogMgrDebug.log");
+    if (problem.empty()) {
+        const std::string diagnosticLog = joinPath(dir, "ZPLogMgrDebug.log");
+        problem = diagnosticLogEnabled(config)
+                      ? "start-up failed; the diagnostic log " + diagnosticLog + " says why"
+                      : "start-up failed; run again with enableLogMgrDebug=true and read " +
+                            diagnosticLog;
+    }
     return problem;
 }
 

@@ -7,8 +7,15 @@
 
 namespace logmgrd {
 
-// Looks at the log directory, the log file and the candidate ports, and
-// names the first obstacle found.
+// Before the service is started: what the library would also report on
+// standard output (a listen address that is not an IPv4 address, a log
+// directory it cannot create), named here so that the user reads it once.
+// Creates a missing log directory, its last level only, as the library
+// would. Empty text when nothing is in the way.
+std::string problemBeforeStart(const ConfigMap& config, const std::string& baseDir);
+
+// Looks at the listen address, the log directory, the log file and the
+// candidate ports, and names the first obstacle found.
 std::string explainStartFailure(const ConfigMap& config, const std::string& baseDir);
 
 // After a successful start: why the live log file cannot be written (the

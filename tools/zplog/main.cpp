@@ -26,13 +26,14 @@ std::string joinedWords(const std::vector<std::string>& words) {
     return text;
 }
 
-// Sends the text; a refused text is reported and counted, not sent in part.
-// Returns false only when the connection is lost.
+// Sends the text; a refused text is reported and counted, not sent in part,
+// its report prefixed with `where` (the input line it came from). Returns
+// false only when the connection is lost.
 bool sendText(ServiceConnection& connection, const ClientOptions& options,
-              const std::string& text, int& refused) {
+              const std::string& text, int& refused, const std::string& where = std::string()) {
     std::string body, problem;
     if (!buildMessageBody(options.level, options.target, text, body, problem)) {
-        report(problem + "; not sent");
+        report(where + problem + "; not sent");
         ++refused;
         return true;
     }
@@ -41,11 +42,14 @@ bool sendText(ServiceConnection& connection, const ClientOptions& options,
     return false;
 }
 
+// How a refusal names the line of standard input it is about.
+std::string inputLine(long number) { return "line " + std::to_string(number) + ": "; }
+
 bool sendStandardInput(ServiceConnection& connection, const ClientOptions& options, int& refused) {
     std::ios::sync_with_stdio(false);
     std::string line;
-    while (std::getline(std::cin, line))
-        if (!sendText(connection, options, line, refused)) return false;
+    for (long number = 1; std::getline(std::cin, line); ++number)
+        if (!sendText(connection, options, line, refused, inputLine(number))) return false;
     return true;
 }
 
@@ -87,6 +91,10 @@ int main(int argc, char** argv) {
     }
     if (options.showHelp) {
         std::fputs(clientUsage(), stdout);
+        return EXIT_SUCCESS;
+    }
+    if (options.showVersion) {
+        std::printf("zplog %s\n", LOGMGR_VERSION);
         return EXIT_SUCCESS;
     }
     int port = 0;

@@ -36,6 +36,10 @@ private:
             options.showHelp = true;
             return true;
         }
+        if (arg == "--version") {
+            options.showVersion = true;
+            return true;
+        }
         std::string value;
         if (isPortFileOption(arg)) return takeValue(value) && setPortFile(value);
         if (matches(arg, "-p", "--port")) return takeValue(value) && setPort(value);
@@ -164,6 +168,7 @@ bool resolvePort(const std::string& portText, const char* environmentValue, int&
 const char* clientUsage() {
     return "usage: zplog [-p PORT] [--port-file PATH] [-H HOST] [-l LEVEL] [-t file|syslog]\n"
            "             [MESSAGE...]\n"
+           "       zplog --version | --help\n"
            "\n"
            "Sends log messages to a running logmgr service. With MESSAGE, its words\n"
            "joined by blanks are one message; without, every line of standard input\n"
@@ -177,6 +182,7 @@ const char* clientUsage() {
            "  -H, --host HOST     service host (default: 127.0.0.1)\n"
            "  -l, --level LEVEL   debug, info, warn, error or fatal (default: info)\n"
            "  -t, --target WHERE  file or syslog (the system journal) (default: file)\n"
+           "      --version       print the version and exit\n"
            "\n"
            "Exit status: 0 when every message was taken by the service, 1 when a\n"
            "message was refused or the service could not be reached, 2 on bad usage.\n";

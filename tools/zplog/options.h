@@ -15,6 +15,7 @@ struct ClientOptions {
     std::string target = "ZPLOG_FILE";
     std::vector<std::string> words;    // empty: read standard input
     bool showHelp = false;
+    bool showVersion = false;
 };
 
 // Options end at "--" or at the first word that is not an option. Returns

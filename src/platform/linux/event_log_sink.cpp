@@ -88,6 +88,18 @@ void appendField(std::string& payload, const char* name, const std::string& valu
     payload += '\n';
 }
 
+// The journal's own fields for the code location (CODE_FILE, CODE_LINE, as
+// sd_journal_print_with_location writes them) and ZPLOG_REMOTE=1 for a
+// record that a client sent over TCP.
+void appendOriginFields(std::string& payload, const EventOrigin& origin) {
+    if (origin.hasCodeLocation) {
+        if (origin.codeFileLength > 0)
+            appendField(payload, "CODE_FILE", std::string(origin.codeFile, origin.codeFileLength));
+        appendField(payload, "CODE_LINE", std::to_string(origin.codeLine));
+    }
+    if (origin.remote) appendField(payload, "ZPLOG_REMOTE", "1");
+}
+
 // A sealed memory file holding the payload, or -1. The journal takes entries
 // too large for one datagram this way.
 int sealedMemoryFile(const std::string& payload) {
@@ -145,12 +157,12 @@ public:
     }
 
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
-                const std::string& text) override;
+                const std::string& text, const EventOrigin& origin) override;
     // The journal has no message files: the entry is the text.
     bool reportMessage(unsigned short eventType, unsigned short category, unsigned int eventId,
                        const std::vector<std::string>& /*inserts*/,
                        const std::string& text) override {
-        return report(eventType, category, eventId, text);
+        return report(eventType, category, eventId, text, EventOrigin());
     }
 
     bool writesToJournal() const { return journal; }
@@ -205,7 +217,8 @@ std::shared_ptr<EventLogSink> EventLogSink::open(const std::string& identifier) 
 }
 
 bool LinuxEventLogSink::report(unsigned short eventType, unsigned short category,
-                          unsigned int eventId, const std::string& text) {
+                               unsigned int eventId, const std::string& text,
+                               const EventOrigin& origin) {
     std::lock_guard<std::mutex> hold(sendMutex);
     if (!journal) {
         // Without an identifier syslog(3) tags with the program's name.
@@ -220,6 +233,7 @@ bool LinuxEventLogSink::report(unsigned short eventType, unsigned short category
     appendField(payload, "ZPLOG_EVENT_ID", std::to_string(eventId));
     appendField(payload, "ZPLOG_EVENT_TYPE", std::to_string(eventType));
     appendField(payload, "ZPLOG_EVENT_CATEGORY", std::to_string(category));
+    appendOriginFields(payload, origin);
     appendField(payload, "MESSAGE", text);
     return sendToJournal(payload);
 }

@@ -151,6 +151,22 @@ bool bindToAddress(SocketHandle fd, std::uint32_t address, unsigned short port) 
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
+int addressBindError(std::uint32_t address) {
+    SocketHandle fd = createTcpSocket();
+    if (fd == kNoSocket) return errno;
+    const int error = bindToAddress(fd, address, 0) ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool isAddressNotLocal(int error) { return error == EADDRNOTAVAIL; }
+
+std::string socketErrorText(int error) {
+    char buffer[256];
+    // The GNU strerror_r: the text may or may not be in the buffer.
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
 bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
     in_addr parsed;
     if (inet_pton(AF_INET, text.c_str(), &parsed) != 1) return false;

@@ -21,8 +21,9 @@ public:
     explicit WindowsEventLogSink(HANDLE source) : source(source) {}
     ~WindowsEventLogSink() override { DeregisterEventSource(source); }
 
+    // An event holds its one text only: the origin has no place here.
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
-                const std::string& text) override {
+                const std::string& text, const EventOrigin& /*origin*/) override {
         return reportStrings(eventType, category, eventId, {text});
     }
 

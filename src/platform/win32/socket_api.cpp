@@ -169,6 +169,31 @@ bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short po
     return bind(native(socket), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
+int addressBindError(std::uint32_t address) {
+    SocketHandle socket = createTcpSocket();
+    if (socket == kNoSocket) return WSAGetLastError();
+    const int error = bindToAddress(socket, address, 0) ? 0 : WSAGetLastError();
+    closesocket(native(socket));
+    return error;
+}
+
+bool isAddressNotLocal(int error) { return error == WSAEADDRNOTAVAIL; }
+
+std::string socketErrorText(int error) {
+    char buffer[512];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr, static_cast<DWORD>(error), 0, buffer, sizeof buffer,
+                                  nullptr);
+    std::string text(buffer, length);
+    // The system's text ends in a full stop and a line break; ours go inside
+    // a sentence.
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (text.empty()) text = "error " + std::to_string(error);
+    return text;
+}
+
 bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
     if (!ensureWinsock()) return false;
     in_addr parsed;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -38,10 +39,15 @@ const std::size_t kRecordsWorthATurn = 1024;
 const std::size_t kMaxSpareTexts = 4096;
 const std::size_t kMaxSpareBatches = 2;
 const std::size_t kMaxSpareTextCapacity = 1023;
-// Entries of the list of a turn's file lines kept between turns.
-const std::size_t kMaxKeptFileLines = 16384;
+// Records written per slice of a batch: a batch of a backlog's size gives
+// its bytes back a slice at a time, so that callers waiting at the queue's
+// bound go on long before the whole batch is written. It also bounds the
+// list of a slice's file lines kept between turns.
+const std::size_t kSliceRecords = 16384;
 
-// What one queued record costs in memory, as counted against the backlog.
+// What one queued record costs in memory, as counted against the backlog
+// and the bound. The queue thread gives back the text's part when the
+// record's slice is written and the record's own when its batch is.
 std::size_t footprint(const InternalLogObj& record) {
     return sizeof(InternalLogObj) + record.message.size();
 }
@@ -110,6 +116,8 @@ void QueueMgr::push(InternalLogObj record) {
     bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
+        if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
+            return;
         wake = appendLocked(std::move(record), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
@@ -125,6 +133,10 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
     bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
+        // The byte count is maintained under this lock anyway: below the
+        // bound this costs one comparison.
+        if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
+            return;
         std::string message;
         if (!spareTexts.empty()) {
             std::vector<std::string>& spares = spareTexts.back();
@@ -172,8 +184,22 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     return wake;
 }
 
+bool QueueMgr::roomAtBound() { return bound.admitAtBound(queueMutex, unwrittenBytes, queueRunning); }
+
+void QueueMgr::setQueueBound(std::size_t maxBytes, QueueBound::eFullPolicy policy,
+                             long waitMillis) {
+    if (valid) {
+        MutexHold hold(queueMutex);
+        bound.configure(maxBytes, policy, waitMillis);
+    } else {
+        bound.configure(maxBytes, policy, waitMillis);
+    }
+    backlogLimit.store(maxBytes == 0 ? MAX_BACKLOG_BYTES : std::min(MAX_BACKLOG_BYTES, maxBytes));
+}
+
 void QueueMgr::runQueueMgr() {
     if (!valid) return;
+    bound.markWriterThread();
     RecordQueue batch;
     while (managerRunning()) {
         if (waitAndTake(batch)) writeAll(batch);
@@ -247,6 +273,7 @@ void QueueMgr::releaseWrittenBytes() {
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - writtenBytes,
                          std::memory_order_relaxed);
     writtenBytes = 0;
+    bound.noteRoom(unwrittenBytes.load(std::memory_order_relaxed));
     // Handed over whole, in constant time: producers must not wait while
     // the queue thread sorts texts.
     if (!returningTexts.empty() && spareTexts.size() < kMaxSpareBatches) {
@@ -268,22 +295,58 @@ void QueueMgr::noteTaken(const RecordQueue& batch) {
 }
 
 void QueueMgr::writeAll(RecordQueue& batch) {
-    std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
-    std::size_t bytes = 0;
-    for (InternalLogObj& record : batch) {
-        routeRecord(record, fileLines);
-        bytes += footprint(record);
+    raiseBoundAlerts();
+    const std::size_t records = batch.size();
+    const RecordQueue::iterator end = batch.end();
+    RecordQueue::iterator next = batch.begin();
+    while (next != end) {
+        next = writeSlice(next, end);
+        if (next != end) handBackWrittenBytes();
     }
-    // The file's lines leave together: one write for the whole batch.
-    writeFileLines(fileLines);
-    fileLines.clear();
-    // A backlog's worth is not kept once it is written.
-    if (fileLines.capacity() > kMaxKeptFileLines) fileLines.shrink_to_fit();
-    for (InternalLogObj& record : batch) keepForReuse(record.message);
     batch.clear();
     // Given back under queueMutex when the queue thread next takes it, so
-    // that a turn costs it one hand-over of the lock, not two.
-    writtenBytes += bytes;
+    // that a turn of one slice costs it one hand-over of the lock, not two.
+    writtenBytes += records * sizeof(InternalLogObj);
+}
+
+// The file's lines of a slice leave together, in one write (a few for long
+// lines).
+RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first,
+                                           RecordQueue::iterator end) {
+    std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
+    std::size_t textBytes = 0;
+    RecordQueue::iterator next = first;
+    for (std::size_t count = 0; next != end && count < kSliceRecords; ++next, ++count) {
+        routeRecord(*next, fileLines);
+        textBytes += next->message.size();
+    }
+    writeFileLines(fileLines);
+    fileLines.clear();
+    for (RecordQueue::iterator written = first; written != next; ++written)
+        releaseText(written->message);
+    writtenBytes += textBytes;
+    return next;
+}
+
+// A written text's memory is kept for reuse or freed now, so that the bytes
+// given back are really free.
+void QueueMgr::releaseText(std::string& text) {
+    keepForReuse(text);
+    std::string().swap(text);
+}
+
+void QueueMgr::handBackWrittenBytes() {
+    {
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
+        releaseWrittenBytes();
+    }
+    raiseBoundAlerts();
+}
+
+// Raised by the queue thread, which alone writes to the event log, after it
+// has let go of queueMutex.
+void QueueMgr::raiseBoundAlerts() {
+    for (const std::string& text : bound.takeAlerts()) raiseAlert(text);
 }
 
 void QueueMgr::processLogMsg(InternalLogObj& record) {
@@ -401,6 +464,7 @@ void QueueMgr::shutdown() {
             MutexHold hold(queueMutex);
             releaseWrittenBytes();
         }
+        raiseBoundAlerts();
         pthread_cond_destroy(&wakeCond);
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);

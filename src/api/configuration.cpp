@@ -46,6 +46,7 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
     c.enableLogMgrDebug = isTrueWord(valueOr(config, "enableLogMgrDebug", ""));
     c.alertStderr = isTrueWord(valueOr(config, "alertStderr", ""));
     c.listenAddress = valueOr(config, "listenAddress", "");
+    c.queueBound = readQueueBoundSettings(config, c.problems);
     return c;
 }
 

@@ -3,6 +3,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "api/queue_bound_settings.h"
 
 namespace logmgr {
 namespace api {
@@ -19,9 +22,14 @@ struct Configuration {
     bool alertStderr;
     // Local IPv4 address the server listens on; empty for every interface.
     std::string listenAddress;
+    // The in-process queue's bound and what a call does at it.
+    QueueBoundSettings queueBound;
+    // One sentence for each value that could not be read and took its
+    // default instead.
+    std::vector<std::string> problems;
 };
 
-// The nine keys with their defaults; a missing or empty value takes the
+// The twelve keys with their defaults; a missing or empty value takes the
 // default, other keys are ignored.
 Configuration readConfiguration(const std::map<std::string, std::string>& config,
                                 const std::string& baseDir);

@@ -31,6 +31,15 @@ void reportInvalidListenAddress(const std::string& address) {
     std::fflush(stdout);
 }
 
+// A value that could not be read falls back to its default, as an unknown
+// threshold word does; the diagnostic log says which.
+void applyQueueBound(LogMgr& manager, const logmgr::api::Configuration& c) {
+    for (const std::string& problem : c.problems)
+        manager.logMgrLog.warn("LogMgrInit(): %s", problem.c_str());
+    const logmgr::api::QueueBoundSettings& b = c.queueBound;
+    manager.queueMgr->setQueueBound(b.maxQueueBytes, b.queueFullPolicy, b.queueFullWaitMs);
+}
+
 }  // namespace
 
 bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) {
@@ -50,6 +59,7 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
                              c.maxBackupIndex, c.source, c.enableLogMgrDebug, c.listenAddress);
     if (ownedLogMgr->logMgrRunning()) {
         ownedLogMgr->queueMgr->setAlertStderr(c.alertStderr);
+        applyQueueBound(*ownedLogMgr, c);
         initialised = true;
         return true;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "api/queue_bound_settings.h"
 #include "logmgr/vocabulary.h"
 #include "platform/file_system.h"
 
@@ -48,7 +49,7 @@ const std::vector<std::string>& knownConfigKeys() {
     static const std::vector<std::string> keys = {
         "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
         "maxBackupIndex",  "source",           "enableLogMgrDebug", "listenAddress",
-        "alertStderr"};
+        "alertStderr",     "maxQueueBytes",    "queueFullPolicy",   "queueFullWaitMs"};
     return keys;
 }
 
@@ -76,6 +77,7 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
     if (!debug.empty() && !diagnosticLogEnabled(config))
         warnings.push_back("enableLogMgrDebug=" + debug +
                            " leaves the diagnostic log off (only true, TRUE or True switch it on)");
+    logmgr::api::readQueueBoundSettings(config, warnings);
     return warnings;
 }
 

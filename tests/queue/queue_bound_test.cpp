@@ -1,7 +1,8 @@
 // The in-process queue's bound under a storm: the writer is held back
 // through the file appender's own lock (as a stuck disk holds back a write),
 // producers push far more than the bound, and what arrives, what is
-// dropped, what the counters say and what the alerts tell must agree.
+// dropped, what the counters say and what the alerts tell must agree. Last,
+// calls made on the queue thread itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "log/statistics.h"
+#include "platform/event_log.h"
 #include "queue_harness.h"
 
 using namespace queuetest;
@@ -344,4 +346,51 @@ TEST(QueueBound, StormFromSeveralThreads) {
             EXPECT_EQ(after.dropped, before.dropped);
         }
     }
+}
+
+namespace {
+
+// Code that runs on the queue thread and logs there, as a crash handler
+// does: an event-log sink whose every report pushes records, first enough
+// to bring the queue to its bound, then one more.
+class LoggingSink : public logmgr::platform::EventLogSink {
+public:
+    LoggingSink(QueueMgr& queue, std::size_t bound) : queue(queue), bound(bound) {}
+    bool report(unsigned short, unsigned short, unsigned int, const std::string&) override {
+        int sequence = 0;
+        while (queue.backlogBytes() < bound) pushText(queue, 7, sequence++);
+        pushText(queue, 7, sequence++);
+        pushed.store(sequence);
+        return true;
+    }
+    std::atomic<int> pushed{0};
+
+private:
+    QueueMgr& queue;
+    const std::size_t bound;
+};
+
+}  // namespace
+
+// The queue thread would wait for itself: its calls are queued beyond the
+// bound, never held, never dropped, and written.
+TEST(QueueBound, CallsOnTheQueueThreadNeverWait) {
+    QueueHarness h;
+    h.build(100, 100, false);
+    // Long enough that a wait would outlast this test's deadline.
+    h.queue->setQueueBound(kBound, QueueBound::WAIT, 30000);
+    auto sink = std::make_shared<LoggingSink>(*h.queue, kBound);
+    h.queue->eventLogAppender.eventLogHandle = sink;
+    h.queue->eventLogAppender.registered = true;
+    h.startThread();
+    const Counts before = countsNow();
+
+    h.queue->push(record(800, 200, "to the event log, on the queue thread"));
+    ASSERT_TRUE(waitFor([&] { return sink->pushed.load() > 0; }));
+    h.stopThread();
+
+    const Counts after = countsNow();
+    EXPECT_EQ(after.full, before.full);
+    EXPECT_EQ(after.dropped, before.dropped);
+    EXPECT_EQ(sequencesOf(h.fileMessages(), 7), zeroTo(sink->pushed.load()));
 }

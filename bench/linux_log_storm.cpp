@@ -39,18 +39,18 @@ long statusMegabytes(const char* field) {
 
 void report(const char* when, double seconds, unsigned long long calls) {
     const LogMgrStats s = LogMgrGetStats();
-    std::printf("%s t=%.1fs calls=%llu written=%llu rss=%ldMB peak=%ldMB full=%llu "
-                "dropped=%llu waitms=%llu\n",
-                when, seconds, calls, s.file.processed, statusMegabytes("VmRSS"),
-                statusMegabytes("VmHWM"), s.queueFull, s.queueDropped, s.queueWaitMillis);
+    std::printf(
+        "%s t=%.1fs calls=%llu written=%llu rss=%ldMB peak=%ldMB full=%llu "
+        "dropped=%llu waitms=%llu\n",
+        when, seconds, calls, s.file.processed, statusMegabytes("VmRSS"), statusMegabytes("VmHWM"),
+        s.queueFull, s.queueDropped, s.queueWaitMillis);
     std::fflush(stdout);
 }
 
 // Reads the log file once: the records' numbers must rise strictly and
 // stay below the calls made, and those missing must be exactly the dropped
 // ones. Returns the number of records found, or -1.
-long long checkFile(const std::string& path, unsigned long long calls,
-                    unsigned long long dropped) {
+long long checkFile(const std::string& path, unsigned long long calls, unsigned long long dropped) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (!file) return -1;
     char line[2048];
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
     }
     std::printf("log_storm: %.0f s into %s/log\n", seconds, dir.c_str());
     const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(seconds));
+    const Clock::time_point end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     Clock::time_point nextReport = start + std::chrono::seconds(1);
     unsigned long long calls = 0;
     const char* padding = "an error loop logs the same complaint again and again ..........";
@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(Clock::now() - start).count() - stormSeconds;
     report("fini", stormSeconds, calls);
     const LogMgrStats s = LogMgrGetStats();
-    std::printf("log_storm: %.1f M calls in %.1f s (%.2f M/s), LogMgrFini %.1f s, peak RSS %ld MB\n",
-                calls / 1e6, stormSeconds, calls / 1e6 / stormSeconds, finiSeconds,
-                statusMegabytes("VmHWM"));
+    std::printf(
+        "log_storm: %.1f M calls in %.1f s (%.2f M/s), LogMgrFini %.1f s, peak RSS %ld MB\n",
+        calls / 1e6, stormSeconds, calls / 1e6 / stormSeconds, finiSeconds,
+        statusMegabytes("VmHWM"));
     std::printf("log_storm: %s\n", LogMgrFormatStats(s).c_str());
     const long long found = checkFile(dir + "/log/Zephra.log", calls, s.queueDropped);
     const bool counted = s.submitted + s.queueDropped == calls && s.file.processed == s.submitted;

@@ -35,10 +35,17 @@ bool readByteCount(const std::string& text, std::size_t& bytes) {
     std::size_t digits = text.size();
     if (!text.empty()) {
         switch (std::toupper(static_cast<unsigned char>(text.back()))) {
-            case 'K': shift = 10; break;
-            case 'M': shift = 20; break;
-            case 'G': shift = 30; break;
-            default: break;
+            case 'K':
+                shift = 10;
+                break;
+            case 'M':
+                shift = 20;
+                break;
+            case 'G':
+                shift = 30;
+                break;
+            default:
+                break;
         }
         if (shift != 0) --digits;
     }
@@ -52,9 +59,8 @@ bool readByteCount(const std::string& text, std::size_t& bytes) {
 bool readPolicy(const std::string& text, QueueBound::eFullPolicy& policy) {
     std::string word;
     for (char c : text) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (word == "wait") policy = QueueBound::WAIT;
-    else if (word == "drop") policy = QueueBound::DROP;
-    else return false;
+    if (word != "wait" && word != "drop") return false;
+    policy = word == "wait" ? QueueBound::WAIT : QueueBound::DROP;
     return true;
 }
 
@@ -67,8 +73,7 @@ bool readMillis(const std::string& text, long& millis) {
 
 std::string fallback(const char* key, const std::string& text, const char* expected,
                      const std::string& used) {
-    return std::string(key) + "=" + text + " is not " + expected + "; the service will use " +
-           used;
+    return std::string(key) + "=" + text + " is not " + expected + "; the service will use " + used;
 }
 
 }  // namespace

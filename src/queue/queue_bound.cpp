@@ -119,8 +119,7 @@ void QueueBound::markWriterThread() const { writerOf = this; }
 bool QueueBound::onWriterThread() const { return writerOf == this; }
 
 std::string QueueBound::fullText() const {
-    const std::string head =
-        "Log queue is full (maxQueueBytes=" + std::to_string(maxBytes) + "); ";
+    const std::string head = "Log queue is full (maxQueueBytes=" + std::to_string(maxBytes) + "); ";
     if (policy == DROP || waitMillis == 0) return head + "records are being dropped";
     return head + "callers wait up to " + std::to_string(waitMillis) +
            " ms for room, then drop their record";

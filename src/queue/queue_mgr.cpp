@@ -1,9 +1,9 @@
 #include "logmgr/queue_mgr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <ctime>
 #include <utility>
 #include <vector>
@@ -184,7 +184,9 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     return wake;
 }
 
-bool QueueMgr::roomAtBound() { return bound.admitAtBound(queueMutex, unwrittenBytes, queueRunning); }
+bool QueueMgr::roomAtBound() {
+    return bound.admitAtBound(queueMutex, unwrittenBytes, queueRunning);
+}
 
 void QueueMgr::setQueueBound(std::size_t maxBytes, QueueBound::eFullPolicy policy,
                              long waitMillis) {
@@ -309,8 +311,7 @@ void QueueMgr::writeAll(RecordQueue& batch) {
     writtenBytes += records * sizeof(InternalLogObj);
 }
 
-// The file's lines of a slice leave together, in one write (a few for long
-// lines).
+// The file's lines of a slice leave together, in one write per 256 KiB.
 RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first,
                                            RecordQueue::iterator end) {
     std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;

@@ -45,19 +45,28 @@ TEST_F(ServiceTest, QueueBoundKeysAreReadOrFallBackWithAWarning) {
         {{{"maxQueueBytes", "0"}, {"queueFullPolicy", "DROP"}}, 0, QueueBound::DROP, 1000, ""},
         {{{"maxQueueBytes", "64K"}, {"queueFullWaitMs", "250"}}, 65536, QueueBound::WAIT, 250, ""},
         {{{"maxQueueBytes", "12345"}, {"queueFullWaitMs", "0"}}, 12345, QueueBound::WAIT, 0, ""},
-        {{{"maxQueueBytes", "lots"}}, kDefault, QueueBound::WAIT, 1000,
+        {{{"maxQueueBytes", "lots"}},
+         kDefault,
+         QueueBound::WAIT,
+         1000,
          "LogMgr:WARN LogMgrInit(): maxQueueBytes=lots is not a size in bytes (such as "
          "268435456 or 256M; 0 for no bound); the service will use 268435456"},
-        {{{"queueFullPolicy", "block"}}, kDefault, QueueBound::WAIT, 1000,
+        {{{"queueFullPolicy", "block"}},
+         kDefault,
+         QueueBound::WAIT,
+         1000,
          "LogMgr:WARN LogMgrInit(): queueFullPolicy=block is not wait or drop; the service will "
          "use wait"},
-        {{{"queueFullWaitMs", "-1"}}, kDefault, QueueBound::WAIT, 1000,
+        {{{"queueFullWaitMs", "-1"}},
+         kDefault,
+         QueueBound::WAIT,
+         1000,
          "LogMgr:WARN LogMgrInit(): queueFullWaitMs=-1 is not a whole number of milliseconds "
          "(0 or more); the service will use 1000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.keys.empty() ? "defaults" : c.keys.begin()->first + "=" +
-                                                       c.keys.begin()->second);
+        SCOPED_TRACE(c.keys.empty() ? "defaults"
+                                    : c.keys.begin()->first + "=" + c.keys.begin()->second);
         ASSERT_TRUE(start(c.keys));
         EXPECT_EQ(runningBound().getMaxBytes(), c.maxBytes);
         EXPECT_EQ(runningBound().getPolicy(), c.policy);
@@ -95,8 +104,8 @@ TEST_F(ServiceTest, StormAgainstAStuckFileIsAccountedForAndTold) {
     EXPECT_EQ(s.file.processed, s.submitted);
     EXPECT_EQ(testsupport::readLines(logFile()).size(), s.submitted);
     const std::string line = LogMgrFormatStats(s);
-    EXPECT_NE(line.find(" queue.full=" + std::to_string(s.queueFull) + " queue.dropped=" +
-                        std::to_string(s.queueDropped) + " queue.waitms=0"),
+    EXPECT_NE(line.find(" queue.full=" + std::to_string(s.queueFull) +
+                        " queue.dropped=" + std::to_string(s.queueDropped) + " queue.waitms=0"),
               std::string::npos)
         << line;
 

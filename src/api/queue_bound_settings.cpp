@@ -24,7 +24,7 @@ bool readDigits(const std::string& text, std::size_t end, std::uint64_t limit,
         const char c = text[i];
         if (c < '0' || c > '9') return false;
         const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (limit - digit) / 10) return false;
+        if (digit > limit || value > (limit - digit) / 10) return false;
         value = value * 10 + digit;
     }
     return true;

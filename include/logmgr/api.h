@@ -4,11 +4,24 @@
 // What every call here promises:
 //  - callable from any thread, also while LogMgrFini runs: a logging call
 //    that comes too late for the stopping service is dropped;
-//  - never waits for file or event-log I/O: a logging call formats, queues
-//    and returns; the service's queue thread does the writing;
-//  - the in-process queue has no bound: in-process calls are never held
-//    back or refused because the outputs are slow (only the TCP server
-//    pauses its clients while the queue is long);
+//  - never waits for file or event-log I/O while the queue holds less than
+//    maxQueueBytes (default 256 MiB) of unwritten records, counted as their
+//    texts plus each record's own size: a logging call formats, queues and
+//    returns; the service's queue thread does the writing;
+//  - at that bound, queueFullPolicy decides: "wait" (the default) holds the
+//    call until the queue thread has written enough to make room, at most
+//    queueFullWaitMs (default 1000 ms), then drops the record, so a stuck
+//    disk cannot hang the host; "drop" drops the record at once. Every call
+//    that met the bound, every record dropped and the time waited are
+//    counted (LogMgrGetStats: queueFull, queueDropped, queueWaitMillis), and
+//    the event log is told once when the bound is first hit and once when
+//    the queue has drained to half of it, with the records dropped and the
+//    time callers waited in between. A call made on the service's queue
+//    thread itself (a crash handler running there) never waits: its record
+//    is queued beyond the bound;
+//  - maxQueueBytes "0" removes the bound: calls are then never held back nor
+//    dropped, and the queue grows without limit while the outputs are slower
+//    than the callers;
 //  - LogMgrInit and LogMgrFini must not run at the same time (call them
 //    from one thread, or serialise them yourself);
 //  - what is queued survives the host's end: returning from main, exit(),
@@ -61,6 +74,12 @@ LOGMGR_API bool LogMgrUnregisterEventSource(std::string& error);
 //   "source"            source name written into every line      "Zephra"
 //   "enableLogMgrDebug" "true"/"TRUE"/"True" turn on the diagnostic log
 //   "crashHandler"      "false"/"FALSE"/"False" install no handler     "true"
+//   "maxQueueBytes"     bound on unwritten records, in bytes     "256M"
+//                       (digits with an optional K, M or G; "0": no bound)
+//   "queueFullPolicy"   at the bound: "wait" or "drop"           "wait"
+//   "queueFullWaitMs"   longest wait of one call at the bound    "1000"
+// A value of the last three that cannot be read takes its default, with a
+// warning in the diagnostic log.
 // The log directory is created if missing (one level). Returns true when the
 // service runs. While a service started here is running, a further call
 // starts nothing and returns false.

@@ -29,12 +29,15 @@ public:
     // table (Windows; insertion strings in brackets): the log file fails
     // [path], works again [path, records lost], the logmgrd service started
     // [port number, TCP port, listen address, log file, port file], stopped
-    // [counters], did not start [reason].
+    // [counters], did not start [reason]; the in-process queue reached its
+    // bound [what callers do], has room again [records dropped, time waited].
     static const unsigned int EVENT_ID_FILE_FAILING = 4097;
     static const unsigned int EVENT_ID_FILE_RECOVERED = 4098;
     static const unsigned int EVENT_ID_SERVICE_STARTED = 4099;
     static const unsigned int EVENT_ID_SERVICE_STOPPED = 4100;
     static const unsigned int EVENT_ID_SERVICE_FAILED = 4101;
+    static const unsigned int EVENT_ID_QUEUE_FULL = 4102;
+    static const unsigned int EVENT_ID_QUEUE_ROOM = 4103;
 
     // Default pattern and source, empty event source name, not registered.
     CEventLogAppender();

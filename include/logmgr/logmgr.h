@@ -26,6 +26,7 @@
 #include "logmgr/log_appender.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/log_mgr_log.h"
+#include "logmgr/queue_bound.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/record_queue.h"
 #include "logmgr/server_socket.h"

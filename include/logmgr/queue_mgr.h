@@ -5,12 +5,14 @@
 // diagnostic log's own. A producer holds queueMutex only to append its record,
 // and signals the queue thread only when that thread waits. The queue thread
 // holds queueMutex only to take every pending record out of the queue; it
-// writes them after releasing it (the file's lines of one batch in one
-// write), so a producer never waits for file or event-log output (a rollover
-// included). It looks for pending records and for a cleared running flag
-// under queueMutex and waits on it, so a push or a flush that lands while it
-// is writing is never missed; the poll interval only bounds a turn in which
-// nothing arrives.
+// writes them after releasing it (the file's lines of one slice of the batch
+// in one write), so a producer never waits for file or event-log output (a
+// rollover included) while the queue is below its bound (QueueBound). A
+// large batch gives its bytes back a slice at a time, which lets producers
+// waiting at the bound go on. It looks for pending records and for a
+// cleared running flag under queueMutex and waits on it, so a push or a
+// flush that lands while it is writing is never missed; the poll interval
+// only bounds a turn in which nothing arrives.
 #pragma once
 
 #include <pthread.h>
@@ -26,6 +28,7 @@
 #include "logmgr/export.h"
 #include "logmgr/file_log_appender.h"
 #include "logmgr/internal_log_obj.h"
+#include "logmgr/queue_bound.h"
 #include "logmgr/record_queue.h"
 #include "logmgr/vocabulary.h"
 
@@ -49,16 +52,28 @@ public:
     bool isValid();
     bool queueMgrRunning();
 
-    // Queues a copy of the record. Never waits for file or event-log I/O.
+    // Queues a copy of the record. Never waits for file or event-log I/O
+    // while the queue is below its bound (setQueueBound); at the bound, waits
+    // for room or drops the record as the bound's policy says.
     void push(InternalLogObj record);
-    // Queues a record of that text. The text's memory is taken from what the
-    // queue thread gave back after writing, so a steady producer allocates
-    // nothing.
+    // Queues a record of that text, under the same bound as push(). The
+    // text's memory is taken from what the queue thread gave back after
+    // writing, so a steady producer allocates nothing.
     void pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
                   std::size_t length);
     // Queues the records in order, under one hand-over of the lock, and
-    // empties the vector.
+    // empties the vector. Never waits and never drops: the server that calls
+    // it pauses its clients instead (isBacklogged()).
     void pushAll(std::vector<InternalLogObj>& records);
+
+    // The bound on the bytes of unwritten records that push() and pushText()
+    // respect: maxBytes 0 for none; at the bound a call waits up to
+    // waitMillis for room, then drops its record (WAIT), or drops it at once
+    // (DROP). The server's backlog limit follows: it pauses its clients at
+    // the smaller of MAX_BACKLOG_BYTES and maxBytes. By default 256 MiB,
+    // WAIT, 1000 ms. Callable while the queue runs.
+    void setQueueBound(std::size_t maxBytes, QueueBound::eFullPolicy policy, long waitMillis);
+    const QueueBound& getQueueBound() const { return bound; }
 
     // Body of the queue thread: drains and writes until the manager's running
     // flag falls, then drains once more and returns.
@@ -72,6 +87,10 @@ public:
     // (also when no queue thread runs to write them). Ends the queue
     // thread's nap. Never call it from the queue thread.
     bool waitUntilWritten(int millis);
+    // The same, giving up earlier once the queue thread has written nothing
+    // for `stallMillis` (a hung output): a long backlog that is being
+    // written is waited for up to `millis`.
+    bool waitUntilWritten(int millis, int stallMillis);
 
     // For the library's unload after the system has ended the queue thread
     // (a Windows process's end): writes to the file, on the calling thread,
@@ -96,10 +115,10 @@ public:
     std::string returnlogThresholdLevel();
 
     // Records queued but not yet written may hold this many bytes before the
-    // queue counts as backlogged. The log server then stops reading from
-    // its clients until the queue thread catches up, so what remote clients
-    // send cannot grow the queue without bound. In-process calls are never
-    // held back.
+    // queue counts as backlogged (less when the queue's bound is lower). The
+    // log server then stops reading from its clients until the queue thread
+    // catches up, so what remote clients send cannot grow the queue without
+    // bound. In-process calls are held back only by the bound.
     static constexpr std::size_t MAX_BACKLOG_BYTES = 64u * 1024u * 1024u;
 
     // Bytes of the records pushed and not yet written (message text plus
@@ -144,6 +163,8 @@ private:
     CLogAppender::ClockFn clock;
     std::atomic<std::size_t> unwrittenBytes;
     std::atomic<std::size_t> backlogLimit;
+    // What push() and pushText() respect; under queueMutex.
+    QueueBound bound;
     std::atomic<bool> alertStderr;
     // Queue thread only: whether the last file write failed, and how many
     // records the file has lost since writes started failing.
@@ -175,11 +196,17 @@ private:
     std::vector<FileLogAppender::PendingLine> turnFileLines;
     long napMicros;
     // For writeFileLinesNow(): the batch the queue thread is writing, the
-    // file's count of lines handled when it began, and whether its file
-    // lines (turnFileLines) are all routed.
+    // records [sliceStart, sliceEnd) of its slice, the file's count of lines
+    // handled when the slice began, and how far the slice has come: being
+    // routed (nothing of it written), its file lines (turnFileLines) being
+    // written, or written. The phase is stored after the fields it vouches
+    // for.
+    enum SlicePhase { kSliceRouting, kSliceWriting, kSliceDone };
     std::atomic<RecordQueue*> batchInFlight;
-    std::uint64_t linesBeforeBatch;
-    std::atomic<bool> fileLinesReady;
+    std::size_t sliceStart;
+    std::size_t sliceEnd;
+    std::uint64_t linesBeforeSlice;
+    std::atomic<int> slicePhase;
 
     // The diagnostic log of the manager; a silent one when there is none.
     // With managerRunning(), the only way to the manager.
@@ -198,16 +225,31 @@ private:
     // The same with queueMutex held; counts the turn.
     void takeLocked(RecordQueue& batch);
     void destroyWakeLocks();
-    void writeFileLinesDirect(const RecordQueue& records, long long localSeconds);
+    void writeFileLinesDirect(const RecordQueue& records, std::size_t from,
+                              long long localSeconds);
+    void writeLineNow(nsCLog::eSeverity severity, const std::string& message,
+                      long long localSeconds);
     // Appends under queueMutex (logging to `log`, looked up before the lock
     // was taken); true when the queue thread must be signalled.
     bool appendLocked(InternalLogObj&& record, LogMgrLog& log);
+    // Under queueMutex, for a call that found the queue at its bound: true
+    // when its record may be queued (after waiting, if the policy says so).
+    bool roomAtBound();
     // Counts what a turn took from the queue; the taker holds queueMutex.
     void noteTaken(const RecordQueue& batch);
     // Tells waitUntilWritten() that every turn taken so far is written.
     void noteTurnsWritten();
+    std::uint64_t writeProgress() const;
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(RecordQueue& batch);
+    // Writes the records from `first` on, a slice's worth at most, and frees
+    // their texts; returns the first record not written.
+    RecordQueue::iterator writeSlice(RecordQueue::iterator first, RecordQueue::iterator end);
+    void releaseText(std::string& text);
+    // Gives the bytes written so far back under queueMutex, in the middle of
+    // a batch, then raises the alerts of the bound that are due.
+    void handBackWrittenBytes();
+    void raiseBoundAlerts();
     void routeRecord(InternalLogObj& record, std::vector<FileLogAppender::PendingLine>& fileLines);
     void writeFileLines(std::vector<FileLogAppender::PendingLine>& lines);
     // Counts one write to the file or the event log and reports it when it

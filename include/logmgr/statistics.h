@@ -1,8 +1,9 @@
 // Counters of the log service, in the manner of rsyslog's impstats: for each
 // output how many records it wrote ("processed") and how many it could not
 // ("failed"), plus the records, connections and frames the service turned
-// away. Every record that does not reach an output its target and threshold
-// name is counted somewhere here.
+// away, and the in-process calls that met the queue's bound. Every record
+// that does not reach an output its target and threshold name is counted
+// somewhere here.
 #pragma once
 
 #include <string>
@@ -31,6 +32,12 @@ struct LogMgrStats {
     unsigned long long framesRejected;
     // The most records that were ever waiting in the queue at once.
     unsigned long long maxQueueSize;
+    // In-process calls that found the queue at its bound (maxQueueBytes),
+    // the records of theirs that were dropped, and the milliseconds such
+    // calls waited for room in all.
+    unsigned long long queueFull;
+    unsigned long long queueDropped;
+    unsigned long long queueWaitMillis;
 };
 
 // The counters of the running service, or of the last one to run, counted

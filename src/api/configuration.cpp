@@ -52,6 +52,7 @@ Configuration readConfiguration(const std::map<std::string, std::string>& config
     c.listenAddress = valueOr(config, "listenAddress", "");
     // On unless switched off: any other word keeps the crash handlers.
     c.crashHandler = !isFalseWord(valueOr(config, "crashHandler", ""));
+    c.queueBound = readQueueBoundSettings(config, c.problems);
     return c;
 }
 

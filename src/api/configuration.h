@@ -3,6 +3,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "api/queue_bound_settings.h"
 
 namespace logmgr {
 namespace api {
@@ -22,9 +25,14 @@ struct Configuration {
     // Crashes and unhandled termination signals are caught, so that what is
     // queued is written and the cause logged.
     bool crashHandler;
+    // The in-process queue's bound and what a call does at it.
+    QueueBoundSettings queueBound;
+    // One sentence for each value that could not be read and took its
+    // default instead.
+    std::vector<std::string> problems;
 };
 
-// The ten keys with their defaults; a missing or empty value takes the
+// The thirteen keys with their defaults; a missing or empty value takes the
 // default, other keys are ignored.
 Configuration readConfiguration(const std::map<std::string, std::string>& config,
                                 const std::string& baseDir);

@@ -15,10 +15,12 @@
 
 namespace {
 
-// How long a process's end may wait for the queued records to be written.
-// An output that hangs (a frozen file system) must not hold the process:
-// past this the service is left to end with it.
-const int kProcessEndWriteMillis = 3000;
+// A process's end waits for the queued records while they are being
+// written (a long backlog takes its time, up to a minute); an output that
+// writes nothing for 3 seconds (a frozen file system) must not hold the
+// process: the service is then left to end with it.
+const int kProcessEndWriteMillis = 60000;
+const int kProcessEndStallMillis = 3000;
 
 // How long the library's unload waits for the system to end the queue
 // thread before it writes what that thread left.
@@ -45,7 +47,8 @@ void finiLocked() {
 void stopAtProcessEnd() {
     std::unique_lock<std::mutex> hold(lifecycle, std::try_to_lock);
     if (!hold.owns_lock() || !initialised) return;
-    if (!ownedLogMgr->queueMgr->waitUntilWritten(kProcessEndWriteMillis)) return;
+    if (!ownedLogMgr->queueMgr->waitUntilWritten(kProcessEndWriteMillis, kProcessEndStallMillis))
+        return;
     finiLocked();
 }
 
@@ -92,6 +95,15 @@ void guardAgainstEnds(bool crashHandler) {
         ownedLogMgr->logMgrLog.warn("LogMgrInit(): the crash guard could not start");
 }
 
+// A value that could not be read falls back to its default, as an unknown
+// threshold word does; the diagnostic log says which.
+void applyQueueBound(LogMgr& manager, const logmgr::api::Configuration& c) {
+    for (const std::string& problem : c.problems)
+        manager.logMgrLog.warn("LogMgrInit(): %s", problem.c_str());
+    const logmgr::api::QueueBoundSettings& b = c.queueBound;
+    manager.queueMgr->setQueueBound(b.maxQueueBytes, b.queueFullPolicy, b.queueFullWaitMs);
+}
+
 }  // namespace
 
 bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) {
@@ -112,6 +124,7 @@ bool LogMgrInit(std::map<std::string, std::string> config, std::string baseDir) 
                              c.maxBackupIndex, c.source, c.enableLogMgrDebug, c.listenAddress);
     if (ownedLogMgr->logMgrRunning()) {
         ownedLogMgr->queueMgr->setAlertStderr(c.alertStderr);
+        applyQueueBound(*ownedLogMgr, c);
         initialised = true;
         guardAgainstEnds(c.crashHandler);
         return true;

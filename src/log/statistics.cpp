@@ -15,7 +15,7 @@ void reset() {
     for (std::atomic<std::uint64_t>* counter :
          {&c.submitted, &c.discarded, &c.fileProcessed, &c.fileFailed, &c.eventLogProcessed,
           &c.eventLogFailed, &c.connectionsAccepted, &c.connectionsRefused, &c.framesRejected,
-          &c.maxQueueSize})
+          &c.maxQueueSize, &c.queueFull, &c.queueDropped, &c.queueWaitMicros})
         counter->store(0, std::memory_order_relaxed);
 }
 
@@ -43,6 +43,9 @@ LogMgrStats LogMgrGetStats() {
     s.connectionsRefused = read(c.connectionsRefused);
     s.framesRejected = read(c.framesRejected);
     s.maxQueueSize = read(c.maxQueueSize);
+    s.queueFull = read(c.queueFull);
+    s.queueDropped = read(c.queueDropped);
+    s.queueWaitMillis = read(c.queueWaitMicros) / 1000;
     return s;
 }
 
@@ -51,9 +54,10 @@ std::string LogMgrFormatStats(const LogMgrStats& s) {
     std::snprintf(line, sizeof line,
                   "submitted=%llu discarded=%llu file.processed=%llu file.failed=%llu "
                   "eventlog.processed=%llu eventlog.failed=%llu connections.accepted=%llu "
-                  "connections.refused=%llu frames.rejected=%llu maxqsize=%llu",
+                  "connections.refused=%llu frames.rejected=%llu maxqsize=%llu queue.full=%llu "
+                  "queue.dropped=%llu queue.waitms=%llu",
                   s.submitted, s.discarded, s.file.processed, s.file.failed, s.eventLog.processed,
                   s.eventLog.failed, s.connectionsAccepted, s.connectionsRefused, s.framesRejected,
-                  s.maxQueueSize);
+                  s.maxQueueSize, s.queueFull, s.queueDropped, s.queueWaitMillis);
     return line;
 }

@@ -21,6 +21,9 @@ struct Counters {
     std::atomic<std::uint64_t> connectionsRefused{0};
     std::atomic<std::uint64_t> framesRejected{0};
     std::atomic<std::uint64_t> maxQueueSize{0};
+    std::atomic<std::uint64_t> queueFull{0};
+    std::atomic<std::uint64_t> queueDropped{0};
+    std::atomic<std::uint64_t> queueWaitMicros{0};
 };
 
 // The process's counters; reset when a service starts.

@@ -1,5 +1,6 @@
 #include "logmgr/queue_mgr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -38,10 +39,15 @@ const std::size_t kRecordsWorthATurn = 1024;
 const std::size_t kMaxSpareTexts = 4096;
 const std::size_t kMaxSpareBatches = 2;
 const std::size_t kMaxSpareTextCapacity = 1023;
-// Entries of the list of a turn's file lines kept between turns.
-const std::size_t kMaxKeptFileLines = 16384;
+// Records written per slice of a batch: a batch of a backlog's size gives
+// its bytes back a slice at a time, so that callers waiting at the queue's
+// bound go on long before the whole batch is written. It also bounds the
+// list of a slice's file lines kept between turns.
+const std::size_t kSliceRecords = 16384;
 
-// What one queued record costs in memory, as counted against the backlog.
+// What one queued record costs in memory, as counted against the backlog
+// and the bound. The queue thread gives back the text's part when the
+// record's slice is written and the record's own when its batch is.
 std::size_t footprint(const InternalLogObj& record) {
     return sizeof(InternalLogObj) + record.message.size();
 }
@@ -82,8 +88,10 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       writtenBytes(0),
       napMicros(kNapMicros),
       batchInFlight(nullptr),
-      linesBeforeBatch(0),
-      fileLinesReady(false) {
+      sliceStart(0),
+      sliceEnd(0),
+      linesBeforeSlice(0),
+      slicePhase(kSliceDone) {
     // No manager: unusable; its owner does not start it.
     if (!logmgr::manager::linkedManager(managerLink)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
@@ -130,6 +138,8 @@ void QueueMgr::push(InternalLogObj record) {
     bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
+        if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
+            return;
         wake = appendLocked(std::move(record), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
@@ -145,6 +155,10 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
     bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
+        // The byte count is maintained under this lock anyway: below the
+        // bound this costs one comparison.
+        if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
+            return;
         std::string message;
         if (!spareTexts.empty()) {
             std::vector<std::string>& spares = spareTexts.back();
@@ -196,8 +210,24 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     return wake;
 }
 
+bool QueueMgr::roomAtBound() {
+    return bound.admitAtBound(queueMutex, unwrittenBytes, queueRunning);
+}
+
+void QueueMgr::setQueueBound(std::size_t maxBytes, QueueBound::eFullPolicy policy,
+                             long waitMillis) {
+    if (valid) {
+        MutexHold hold(queueMutex);
+        bound.configure(maxBytes, policy, waitMillis);
+    } else {
+        bound.configure(maxBytes, policy, waitMillis);
+    }
+    backlogLimit.store(maxBytes == 0 ? MAX_BACKLOG_BYTES : std::min(MAX_BACKLOG_BYTES, maxBytes));
+}
+
 void QueueMgr::runQueueMgr() {
     if (!valid) return;
+    bound.markWriterThread();
     RecordQueue batch;
     while (managerRunning()) {
         if (!waitAndTake(batch)) continue;
@@ -286,10 +316,13 @@ void QueueMgr::noteTurnsWritten() {
     pthread_cond_broadcast(&writtenCond);
 }
 
-bool QueueMgr::waitUntilWritten(int millis) {
+bool QueueMgr::waitUntilWritten(int millis) { return waitUntilWritten(millis, millis); }
+
+bool QueueMgr::waitUntilWritten(int millis, int stallMillis) {
     if (!valid) return false;
-    const long long deadline = logmgr::platform::monotonicMillis() + millis;
-    if (logmgr::platform::lockMutexWithin(queueMutex, millis) != 0) return false;
+    const long long start = logmgr::platform::monotonicMillis();
+    const long long deadline = start + millis;
+    if (logmgr::platform::lockMutexWithin(queueMutex, stallMillis) != 0) return false;
     // Records still queued are written in the turn after those taken.
     const std::uint64_t target = logQueue.empty() ? turnsTaken : turnsTaken + 1;
     if (!logQueue.empty()) {
@@ -302,16 +335,27 @@ bool QueueMgr::waitUntilWritten(int millis) {
     writtenWaiters.fetch_add(1);
     {
         MutexHold hold(writtenMutex);
-        long long left;
-        while (turnsWritten.load() < target &&
-               (left = deadline - logmgr::platform::monotonicMillis()) > 0) {
+        std::uint64_t progress = writeProgress();
+        long long stallDeadline = start + stallMillis;
+        long long now;
+        while (turnsWritten.load() < target && (now = logmgr::platform::monotonicMillis()) < deadline &&
+               now < stallDeadline) {
+            const long long left = std::min(deadline, stallDeadline) - now;
             const timespec until = logmgr::platform::calendarDeadlineAfterMicros(
                 static_cast<long>(left < 100 ? left : 100) * 1000);
             pthread_cond_timedwait(&writtenCond, &writtenMutex, &until);
+            const std::uint64_t moved = writeProgress();
+            if (moved != progress) stallDeadline = logmgr::platform::monotonicMillis() + stallMillis;
+            progress = moved;
         }
     }
     writtenWaiters.fetch_sub(1);
     return turnsWritten.load() >= target;
+}
+
+// Grows with every turn and every write of the file's lines.
+std::uint64_t QueueMgr::writeProgress() const {
+    return turnsWritten.load() + fileAppender.linesHandled();
 }
 
 // Called with queueMutex held: the only lock under which the backlog count
@@ -320,6 +364,7 @@ void QueueMgr::releaseWrittenBytes() {
     unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) - writtenBytes,
                          std::memory_order_relaxed);
     writtenBytes = 0;
+    bound.noteRoom(unwrittenBytes.load(std::memory_order_relaxed));
     // Handed over whole, in constant time: producers must not wait while
     // the queue thread sorts texts.
     if (!returningTexts.empty() && spareTexts.size() < kMaxSpareBatches) {
@@ -341,57 +386,108 @@ void QueueMgr::noteTaken(const RecordQueue& batch) {
 }
 
 void QueueMgr::writeAll(RecordQueue& batch) {
-    linesBeforeBatch = fileAppender.linesHandled();
-    fileLinesReady.store(false, std::memory_order_release);
+    raiseBoundAlerts();
+    const std::size_t records = batch.size();
+    const RecordQueue::iterator end = batch.end();
+    RecordQueue::iterator next = batch.begin();
+    sliceEnd = 0;
+    slicePhase.store(kSliceDone, std::memory_order_release);
     batchInFlight.store(&batch, std::memory_order_release);
-    std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
-    std::size_t bytes = 0;
-    for (InternalLogObj& record : batch) {
-        routeRecord(record, fileLines);
-        bytes += footprint(record);
+    while (next != end) {
+        next = writeSlice(next, end);
+        if (next != end) handBackWrittenBytes();
     }
-    fileLinesReady.store(true, std::memory_order_release);
-    // The file's lines leave together: one write for the whole batch.
-    writeFileLines(fileLines);
     batchInFlight.store(nullptr, std::memory_order_release);
-    fileLines.clear();
-    // A backlog's worth is not kept once it is written.
-    if (fileLines.capacity() > kMaxKeptFileLines) fileLines.shrink_to_fit();
-    for (InternalLogObj& record : batch) keepForReuse(record.message);
     batch.clear();
     // Given back under queueMutex when the queue thread next takes it, so
-    // that a turn costs it one hand-over of the lock, not two.
-    writtenBytes += bytes;
+    // that a turn of one slice costs it one hand-over of the lock, not two.
+    writtenBytes += records * sizeof(InternalLogObj);
+}
+
+// The file's lines of a slice leave together, in one write per 256 KiB.
+RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first,
+                                           RecordQueue::iterator end) {
+    std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
+    std::size_t textBytes = 0;
+    RecordQueue::iterator next = first;
+    sliceStart = sliceEnd;
+    linesBeforeSlice = fileAppender.linesHandled();
+    slicePhase.store(kSliceRouting, std::memory_order_release);
+    std::size_t count = 0;
+    for (; next != end && count < kSliceRecords; ++next, ++count) {
+        routeRecord(*next, fileLines);
+        textBytes += next->message.size();
+    }
+    sliceEnd = sliceStart + count;
+    slicePhase.store(kSliceWriting, std::memory_order_release);
+    writeFileLines(fileLines);
+    slicePhase.store(kSliceDone, std::memory_order_release);
+    fileLines.clear();
+    for (RecordQueue::iterator written = first; written != next; ++written)
+        releaseText(written->message);
+    writtenBytes += textBytes;
+    return next;
+}
+
+// A written text's memory is kept for reuse or freed now, so that the bytes
+// given back are really free.
+void QueueMgr::releaseText(std::string& text) {
+    keepForReuse(text);
+    std::string().swap(text);
+}
+
+void QueueMgr::handBackWrittenBytes() {
+    {
+        MutexHold hold(queueMutex, MutexHold::kShortHold);
+        releaseWrittenBytes();
+    }
+    raiseBoundAlerts();
+}
+
+// Raised by the queue thread, which alone writes to the event log, after it
+// has let go of queueMutex.
+void QueueMgr::raiseBoundAlerts() {
+    for (const QueueBound::Alert& alert : bound.takeAlerts())
+        raiseAlert(alert.full ? CEventLogAppender::EVENT_ID_QUEUE_FULL
+                              : CEventLogAppender::EVENT_ID_QUEUE_ROOM,
+                   {alert.text}, alert.text);
 }
 
 // Nothing here may wait or allocate: an ended thread may have left a lock
 // or the heap's lock held. The rest of the batch the queue thread was
-// writing goes first; records still queued are written where they stand.
+// writing goes first: of the slice it had routed, the lines its ended
+// write had not handled; then the records after that slice. Records still
+// queued are written where they stand.
 void QueueMgr::writeFileLinesNow(long long localSeconds) {
     if (!valid) return;
     fileAppender.noteWriterEnded();
-    if (const RecordQueue* unwritten = batchInFlight.load()) {
-        if (!fileLinesReady.load()) {
-            writeFileLinesDirect(*unwritten, localSeconds);
-        } else {
-            // Its lines up to the ended write are done with.
-            const std::uint64_t done = fileAppender.linesHandled() - linesBeforeBatch;
+    if (const RecordQueue* unwritten = batchInFlight.load(std::memory_order_acquire)) {
+        const int phase = slicePhase.load(std::memory_order_acquire);
+        if (phase == kSliceWriting) {
+            const std::uint64_t done = fileAppender.linesHandled() - linesBeforeSlice;
             for (std::size_t i = static_cast<std::size_t>(done); i < turnFileLines.size(); ++i)
-                fileAppender.writeLineDirect(turnFileLines[i].severity,
-                                             turnFileLines[i].message->data(),
-                                             turnFileLines[i].message->size(), localSeconds);
+                writeLineNow(turnFileLines[i].severity, *turnFileLines[i].message, localSeconds);
         }
+        writeFileLinesDirect(*unwritten, phase == kSliceRouting ? sliceStart : sliceEnd,
+                             localSeconds);
     }
     if (pthread_mutex_trylock(&queueMutex) != 0) return;
-    writeFileLinesDirect(logQueue, localSeconds);
+    writeFileLinesDirect(logQueue, 0, localSeconds);
     pthread_mutex_unlock(&queueMutex);
 }
 
-void QueueMgr::writeFileLinesDirect(const RecordQueue& records, long long localSeconds) {
+void QueueMgr::writeFileLinesDirect(const RecordQueue& records, std::size_t from,
+                                    long long localSeconds) {
+    std::size_t index = 0;
     for (const InternalLogObj& record : records)
-        if (record.target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
-            fileAppender.writeLineDirect(record.severity, record.message.data(),
-                                         record.message.size(), localSeconds);
+        if (index++ >= from && record.target != nsCLog::TARGET_SYSLOG &&
+            passes(record.severity, logfileThreshold))
+            writeLineNow(record.severity, record.message, localSeconds);
+}
+
+void QueueMgr::writeLineNow(nsCLog::eSeverity severity, const std::string& message,
+                            long long localSeconds) {
+    fileAppender.writeLineDirect(severity, message.data(), message.size(), localSeconds);
 }
 
 void QueueMgr::processLogMsg(InternalLogObj& record) {
@@ -512,6 +608,7 @@ void QueueMgr::shutdown() {
             MutexHold hold(queueMutex);
             releaseWrittenBytes();
         }
+        raiseBoundAlerts();
         pthread_cond_destroy(&writtenCond);
         pthread_mutex_destroy(&writtenMutex);
         destroyWakeLocks();

@@ -84,3 +84,54 @@ TEST(Configuration, DiagnosticSwitchIsOnOnlyForThreeSpellings) {
         EXPECT_EQ(readConfiguration({{"alertStderr", k.text}}, "/b").alertStderr, k.on) << k.text;
     }
 }
+
+// The queue-bound keys: what reads, and that anything else falls back to
+// the default with one sentence saying so.
+TEST(Configuration, QueueBoundValuesReadOrFallBack) {
+    const std::size_t kDefault = 256u * 1024u * 1024u;
+    struct Case {
+        const char* key;
+        const char* text;
+        std::size_t maxBytes;
+        bool drop;
+        long waitMs;
+        bool readable;
+    } cases[] = {
+        {"maxQueueBytes", "268435456", kDefault, false, 1000, true},
+        {"maxQueueBytes", "0", 0, false, 1000, true},
+        {"maxQueueBytes", "1", 1, false, 1000, true},
+        {"maxQueueBytes", "64k", 65536, false, 1000, true},
+        {"maxQueueBytes", "3M", 3u * 1024u * 1024u, false, 1000, true},
+        {"maxQueueBytes", "1G", 1024u * 1024u * 1024u, false, 1000, true},
+        {"maxQueueBytes", "-1", kDefault, false, 1000, false},
+        {"maxQueueBytes", "1.5M", kDefault, false, 1000, false},
+        {"maxQueueBytes", "12MB", kDefault, false, 1000, false},
+        {"maxQueueBytes", "M", kDefault, false, 1000, false},
+        {"maxQueueBytes", " 5", kDefault, false, 1000, false},
+        {"maxQueueBytes", "99999999999999999999", kDefault, false, 1000, false},
+        {"maxQueueBytes", "99999999999999G", kDefault, false, 1000, false},
+        {"queueFullPolicy", "wait", kDefault, false, 1000, true},
+        {"queueFullPolicy", "Drop", kDefault, true, 1000, true},
+        {"queueFullPolicy", "block", kDefault, false, 1000, false},
+        {"queueFullPolicy", "drop ", kDefault, false, 1000, false},
+        {"queueFullWaitMs", "0", kDefault, false, 0, true},
+        {"queueFullWaitMs", "250", kDefault, false, 250, true},
+        {"queueFullWaitMs", "2147483647", kDefault, false, 2147483647L, true},
+        {"queueFullWaitMs", "2147483648", kDefault, false, 1000, false},
+        {"queueFullWaitMs", "-5", kDefault, false, 1000, false},
+        {"queueFullWaitMs", "1s", kDefault, false, 1000, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.key) + "=" + k.text);
+        Configuration c = readConfiguration({{k.key, k.text}}, "/b");
+        EXPECT_EQ(c.queueBound.maxQueueBytes, k.maxBytes);
+        EXPECT_EQ(c.queueBound.queueFullPolicy == QueueBound::DROP, k.drop);
+        EXPECT_EQ(c.queueBound.queueFullWaitMs, k.waitMs);
+        ASSERT_EQ(c.problems.size(), k.readable ? 0u : 1u);
+        if (!k.readable) {
+            EXPECT_EQ(c.problems[0].find(std::string(k.key) + "=" + k.text + " is not "), 0u)
+                << c.problems[0];
+        }
+    }
+    EXPECT_TRUE(readConfiguration({}, "/b").problems.empty());
+}

@@ -87,6 +87,24 @@ public:
     std::thread worker;
 };
 
+// Holds the log file's lock, so that the queue thread stops at its next
+// file write, as it would at a frozen file system.
+class WriterHold {
+public:
+    explicit WriterHold(QueueMgr& queue) : queue(queue) { queue.fileAppender.mutexLock(); }
+    ~WriterHold() { release(); }
+    WriterHold(const WriterHold&) = delete;
+    WriterHold& operator=(const WriterHold&) = delete;
+    void release() {
+        if (held) queue.fileAppender.mutexUnlock();
+        held = false;
+    }
+
+private:
+    QueueMgr& queue;
+    bool held = true;
+};
+
 // A text that no earlier run left in the journal.
 inline std::string uniqueTag(const char* what) {
     static std::atomic<int> counter{0};

@@ -134,6 +134,10 @@ TEST(LogmgrdConfig, ValuesTheServiceWouldReplaceAreWarnedAbout) {
         {"maxBackupIndex=3x", "maxBackupIndex=3x is not a whole number; the service will use 3\n"},
         {"maxBackupIndex=-2", ""},
         {"logfileThreshold=warning", ""},
+        {"maxQueueBytes=lots", "maxQueueBytes=lots is not a size in bytes (such as 268435456 or 256M; 0 for no bound); the service will use 268435456\n"},
+        {"queueFullPolicy=block", "queueFullPolicy=block is not wait or drop; the service will use wait\n"},
+        {"queueFullWaitMs=1s", "queueFullWaitMs=1s is not a whole number of milliseconds (0 or more); the service will use 1000\n"},
+        {"maxQueueBytes=64M", ""},
     };
     for (const Case& c : cases) {
         TempDir dir;

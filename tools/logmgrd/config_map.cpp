@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "api/queue_bound_settings.h"
 #include "logmgr/vocabulary.h"
 #include "platform/file_system.h"
 
@@ -48,7 +49,8 @@ const std::vector<std::string>& knownConfigKeys() {
     static const std::vector<std::string> keys = {
         "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
         "maxBackupIndex",  "source",           "enableLogMgrDebug", "listenAddress",
-        "alertStderr",     "crashHandler"};
+        "alertStderr",     "crashHandler",     "maxQueueBytes",     "queueFullPolicy",
+        "queueFullWaitMs"};
     return keys;
 }
 
@@ -81,6 +83,7 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
         crash != "false" && crash != "FALSE" && crash != "False")
         warnings.push_back("crashHandler=" + crash +
                            " keeps the crash handler on (only false, FALSE or False switch it off)");
+    logmgr::api::readQueueBoundSettings(config, warnings);
     return warnings;
 }
 

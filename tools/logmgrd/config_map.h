@@ -22,7 +22,8 @@ std::string applySetting(ConfigMap& config, const std::string& key, const std::s
 
 // Warnings about values that the service would quietly replace by a
 // fallback (an unknown threshold word, a backup count that is not a number,
-// a debug switch that is not "true").
+// a debug switch that is not "true", a queue bound, policy or wait that
+// cannot be read).
 std::vector<std::string> valueWarnings(const ConfigMap& config);
 
 // Where the service will write, with the service's own defaults applied.

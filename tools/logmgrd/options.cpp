@@ -208,9 +208,10 @@ const char* daemonUsage() {
            "Keys (default): syslogThreshold (INFO), logfileThreshold (DEBUG),\n"
            "  logDir (DIR/log), logFile (Zephra.log), maxBackupIndex (7),\n"
            "  source (Zephra), enableLogMgrDebug (off; true switches it on),\n"
-           "  listenAddress (127.0.0.1), alertStderr (true: log file failures are also\n"
-           "  said on standard error), crashHandler (true; false installs no crash\n"
-           "  handler)\n";
+           "  listenAddress (127.0.0.1), alertStderr (true: log file failures and a\n"
+           "  full queue are also said on standard error), maxQueueBytes (256M; 0 for\n"
+           "  no bound), queueFullPolicy (wait; or drop), queueFullWaitMs (1000),\n"
+           "  crashHandler (true; false installs no crash handler)\n";
 }
 
 }  // namespace logmgrd

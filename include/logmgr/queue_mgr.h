@@ -98,9 +98,9 @@ public:
     // diagnostic log). Off by default; may be set while the queue runs.
     void setAlertStderr(bool on) { alertStderr.store(on); }
 
-    // Replaces the calendar clock from which each turn's deadline is
-    // computed (nullptr restores the system clock). Call it before the queue
-    // thread starts.
+    // Replaces the monotonic clock (in seconds) from which each turn's
+    // deadline is computed (nullptr restores the system's). Call it before
+    // the queue thread starts.
     void setClock(CLogAppender::ClockFn clockFn);
 
     // Set by the queue thread at the start of each turn while the manager

@@ -29,6 +29,7 @@ const char kLogFileName[] = "Log File";
 
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
+const long long kNanosPerSecond = 1000000000LL;
 // A queue holding this many records is taken at once, without the nap.
 const std::size_t kRecordsWorthATurn = 1024;
 
@@ -82,7 +83,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
         pthread_mutex_destroy(&queueMutex);
         return;
     }
-    if (pthread_cond_init(&wakeCond, nullptr) != 0) {
+    if (logmgr::platform::initMonotonicCondition(wakeCond) != 0) {
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);
         return;
@@ -186,10 +187,10 @@ void QueueMgr::runQueueMgr() {
 }
 
 bool QueueMgr::waitAndTake(RecordQueue& batch) {
-    timespec deadline{};
-    const long long now = clock ? clock() : logmgr::platform::calendarSeconds();
-    deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
-    deadline.tv_nsec = 0;
+    // On the monotonic clock: setting the system clock back must not hold
+    // the queue thread up.
+    const long long now = clock ? clock() * kNanosPerSecond : logmgr::platform::monotonicNanos();
+    const long long deadline = now + QUEUE_MANAGER_POLL_INTERVAL * kNanosPerSecond;
 
     logmgr::platform::lockShortHoldMutex(queueMutex);
     releaseWrittenBytes();
@@ -202,7 +203,7 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     // the wait releases it atomically, so no push or flush is missed.
     while (rc == 0 && managerRunning() && logQueue.empty()) {
         queueThreadWaiting = true;
-        rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &deadline);
+        rc = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
     }
     queueThreadWaiting = false;
     const bool failed = rc != 0 && rc != ETIMEDOUT;
@@ -227,8 +228,8 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
 // queueMutex held; 0 or a failed wait's code.
 int QueueMgr::napForRecords() {
     if (!managerRunning() || logQueue.size() >= kRecordsWorthATurn) return 0;
-    const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(kNapMicros);
-    const int rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &nap);
+    const long long nap = logmgr::platform::monotonicNanos() + kNapMicros * 1000LL;
+    const int rc = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
     return rc == ETIMEDOUT ? 0 : rc;
 }
 

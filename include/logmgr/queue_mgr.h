@@ -129,6 +129,9 @@ private:
     // records the file has lost since writes started failing.
     bool fileFailing;
     std::uint64_t recordsLostToFile;
+    // Queue thread only: while the file is failing, when writes started to
+    // work again (monotonic milliseconds); 0 while they still fail.
+    long long fileWorkingSince;
     // Set by the queue thread while it waits for records; under queueMutex.
     bool queueThreadWaiting;
     // Queue thread only: bytes written since it last held queueMutex.
@@ -168,8 +171,12 @@ private:
     // Counts one write to the file or the event log and reports it when it
     // failed.
     void noteWrite(bool toFile, const std::string& message, bool written);
-    // Raises an alert when file writes start failing and when they work
-    // again, with the number of records lost in between.
+    // Raises an alert when file writes start failing and, once they have
+    // kept working for a while, one that they work again, with the number of
+    // records lost in between.
     void noteFileResult(bool written);
+    // Says that a failing file works again once no write has failed for a
+    // while since writes began to work, or at once when the queue stops.
+    void announceFileRecovery(bool atStop);
     void raiseAlert(const std::string& text);
 };

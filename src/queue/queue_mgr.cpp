@@ -1,5 +1,6 @@
 #include "logmgr/queue_mgr.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +31,11 @@ const char kLogFileName[] = "Log File";
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
 const long long kNanosPerSecond = 1000000000LL;
+// A failing log file counts as working again once its writes have worked
+// this long without a failure: a file that fails and works by turns (a
+// fragment taken back leaves room for a short line) raises one alert, not
+// one per turn.
+const long long kSteadyWritesMillis = 1000;
 // A queue holding this many records is taken at once, without the nap.
 const std::size_t kRecordsWorthATurn = 1024;
 
@@ -72,6 +78,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       alertStderr(false),
       fileFailing(false),
       recordsLostToFile(0),
+      fileWorkingSince(0),
       queueThreadWaiting(false),
       writtenBytes(0) {
     // No manager: unusable; its owner does not start it.
@@ -190,7 +197,10 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     // On the monotonic clock: setting the system clock back must not hold
     // the queue thread up.
     const long long now = clock ? clock() * kNanosPerSecond : logmgr::platform::monotonicNanos();
-    const long long deadline = now + QUEUE_MANAGER_POLL_INTERVAL * kNanosPerSecond;
+    long long deadline = now + QUEUE_MANAGER_POLL_INTERVAL * kNanosPerSecond;
+    // A file that works again is said so in time, also when nothing arrives.
+    if (fileWorkingSince != 0)
+        deadline = std::min(deadline, (fileWorkingSince + kSteadyWritesMillis) * 1000000LL);
 
     logmgr::platform::lockShortHoldMutex(queueMutex);
     releaseWrittenBytes();
@@ -209,6 +219,7 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     const bool failed = rc != 0 && rc != ETIMEDOUT;
     if (!failed) batch.swap(logQueue);
     pthread_mutex_unlock(&queueMutex);
+    announceFileRecovery(!managerRunning());
     if (failed) {
         diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
         return false;
@@ -348,17 +359,27 @@ void QueueMgr::noteFileResult(bool written) {
     const std::string& path = fileAppender.getFilePath();
     if (!written) {
         ++recordsLostToFile;
+        fileWorkingSince = 0;
         if (fileFailing) return;
         fileFailing = true;
         raiseAlert("Log file " + path + " cannot be written; records are being lost");
         return;
     }
     if (!fileFailing) return;
+    if (fileWorkingSince == 0) fileWorkingSince = std::max(1LL, logmgr::platform::monotonicMillis());
+    announceFileRecovery(false);
+}
+
+void QueueMgr::announceFileRecovery(bool atStop) {
+    if (!fileFailing || fileWorkingSince == 0) return;
+    if (!atStop && logmgr::platform::monotonicMillis() - fileWorkingSince < kSteadyWritesMillis)
+        return;
     const std::uint64_t lost = recordsLostToFile;
     fileFailing = false;
     recordsLostToFile = 0;
-    raiseAlert("Log file " + path + " is written again; " + std::to_string(lost) +
-               (lost == 1 ? " record was lost" : " records were lost"));
+    fileWorkingSince = 0;
+    raiseAlert("Log file " + fileAppender.getFilePath() + " is written again; " +
+               std::to_string(lost) + (lost == 1 ? " record was lost" : " records were lost"));
 }
 
 void QueueMgr::raiseAlert(const std::string& text) {

@@ -34,9 +34,9 @@ public:
     // Rolls over if due, then appends the rendered line and a newline in one
     // write. True once the line has been handed to the OS; false when the
     // file cannot be opened or the write failed. A live file removed or
-    // replaced from outside (a log rotator, "rm -rf log/") is noticed within
-    // a second of the appender's clock, or at the line after a failed write,
-    // and reopened at its path.
+    // replaced from outside (a log rotator, "rm -rf log/") is noticed at the
+    // next call, or at the line after a failed write, and reopened at its
+    // path.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
     // One line for writeLogs(); `written` is its outcome.
@@ -132,9 +132,8 @@ private:
     // between batches, so that a steady stream reuses the same memory.
     std::string batchText;
     std::vector<std::size_t> batchLineEnds;
-    // When the live file was last compared with its path; a failed write
-    // asks for the comparison at the next line.
-    long long lastPathCheck;
+    // Whether the live file is to be compared with its path at the next
+    // line: at the first line of each batch, and after a failed write.
     bool checkPathNext;
     // Set once the live file was found gone: reopening then also creates
     // the directory, as start-up does.

@@ -83,7 +83,6 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       refusalReported(false),
       periodStart(0),
       lineTime(0),
-      lastPathCheck(0),
       checkPathNext(false),
       liveFileLost(false) {
     setClock(clockFn);
@@ -95,7 +94,6 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
     // From this instance's own file: a file left by an earlier run, or made
     // afresh, has nothing to do with another instance's period.
     setStartTime();
-    lastPathCheck = now();
 }
 
 FileLogAppender::~FileLogAppender() {
@@ -114,6 +112,9 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
 
 void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     MutexHold hold(fileMutex);
+    // The path is looked at once per batch (one queue-thread turn): a file
+    // removed from outside takes no line written after the removal.
+    checkPathNext = true;
     std::size_t first = 0;  // the first line in batchText
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
@@ -184,13 +185,12 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
 // the end of the range cannot overflow.
 bool FileLogAppender::rolloverDue() { return lineTime - ROLLOVER_PERIOD > periodStart; }
 
-// One stat of the path per second of the appender's clock at most, not one
-// per line; and at the line after a failed write.
-bool FileLogAppender::pathCheckDue() const { return checkPathNext || lineTime != lastPathCheck; }
+// One stat of the path per batch, not one per line; and at the line after a
+// failed write.
+bool FileLogAppender::pathCheckDue() const { return checkPathNext; }
 
 void FileLogAppender::followLiveFilePath() {
     if (!liveFile->isOpen() || !pathCheckDue()) return;
-    lastPathCheck = lineTime;
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;
     diagnostics().warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",

@@ -232,8 +232,8 @@ TEST_F(RollingFileTest, HugeMaxBackupIndexShiftsOnlyTheBackupsOnDisk) {
 }
 
 // A live file removed or moved away from outside (rm -rf log/, a log
-// rotator) is noticed within a second of the appender's clock, not at each
-// line, and reopened at its path; the diagnostic log says so.
+// rotator) is noticed at the next batch of lines, also within the same
+// second, and reopened at its path; the diagnostic log says so.
 TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
     struct Case {
         const char* how;
@@ -265,9 +265,11 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         std::string directory = here.file("log");
         std::string path = logmgr::platform::joinPath(directory, "app.log");
         ASSERT_TRUE(logmgr::platform::makeDirectory(directory));
-        testNow = kMarch2026;
+        testNow = kMarch2026 - 5;
         FileLogAppender appender("Billing", directory, "app.log", 1, kQueuePattern, testClock);
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "before"));
+        testNow = kMarch2026;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "just before"));
 
         if (!c.lose(directory, path)) {
             EXPECT_STRNE(c.how, "file removed");
@@ -276,12 +278,10 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         // Wine keeps a removed file under its name until the last handle on
         // it is closed; no system call can then tell it from one not removed.
         if (std::string(c.how) == "file removed" && testsupport::fileExists(path)) continue;
-        // Within the same second the loss goes unnoticed: no stat per line.
-        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "same second"));
-        EXPECT_NE(describe(path), "same second");
-
-        testNow = kMarch2026 + 1;
+        // The next line already, within the same second of the appender's
+        // clock: no line goes into the file that is gone.
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "after"));
+        EXPECT_EQ(describe(path), "after");
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "and on"));
         EXPECT_EQ(describe(path), "after,and on");
         EXPECT_EQ(testsupport::countLinesContaining(
@@ -290,7 +290,7 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
                           " was removed or replaced; reopening it"),
                   1);
         // The new file starts a new period: no rollover a day after the old one.
-        testNow = kMarch2026 + kDay + 1;
+        testNow = kMarch2026 - 5 + kDay + 1;
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "next day"));
         EXPECT_EQ(describe(path + ".1"), "absent");
     }

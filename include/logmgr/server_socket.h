@@ -83,7 +83,9 @@ private:
     bool serveListener(unsigned ready);
     bool acceptPending();
     void admitClient(unsigned int socket);
+    void finishClient(ClientSocket& client, bool readFirst);
     void handleWaitingConnections();
+    void countWaitingConnectionsReset();
     bool serveClients(const std::vector<logmgr::platform::PollEntry>& entries);
     ClientOutcome serveClient(ClientSocket& client, unsigned ready, long long now);
     void endClient(ClientSocket& client);

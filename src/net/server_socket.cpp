@@ -388,19 +388,37 @@ void ServerSocket::close() {
     if (listenSocket != nsSocket::NO_SOCKET) {
         log().debug("Enter: ServerSocket::close()");
         // Records a client sent before the service stopped are still queued,
-        // also from connections that were not accepted yet.
-        if (!managerRunning()) {
-            for (ClientSocket& client : clients)
-                if (client.isOpen()) client.readAvailableFrames();
-            handleWaitingConnections();
-        }
+        // also from connections that were not accepted yet. Each connection
+        // is closed right after its last read, so that the descriptors it
+        // frees take the waiting ones in.
+        const bool stopped = !managerRunning();
+        for (ClientSocket& client : clients) finishClient(client, stopped);
+        if (stopped) handleWaitingConnections();
+        countWaitingConnectionsReset();
         platform::closeSocketHandle(toPlatformSocket(listenSocket));
         listenSocket = nsSocket::NO_SOCKET;
         listening = false;
-        for (ClientSocket& client : clients) client.close();
         std::vector<ClientSocket>().swap(clients);
     }
     log().debug("Exit: ServerSocket::close()");
+}
+
+// Reads what a connection still holds (when `readFirst`) and closes it. A
+// connection closed with bytes unread is reset: it is counted as refused.
+void ServerSocket::finishClient(ClientSocket& client, bool readFirst) {
+    if (!client.isOpen()) return;
+    // After a quit request nothing more is read: what follows is not lost.
+    const bool reading = !client.isReadyToWrite() && !client.isAcknowledged();
+    if (reading && readFirst) client.readAvailableFrames();
+    if (reading && client.isOpen()) {
+        const long unread = platform::unreadBytes(toPlatformSocket(client.socket));
+        if (unread > 0) {
+            log().warn("ServerSocket::close(): connection %d reset with %ld bytes unread",
+                       client.socket, unread);
+            logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
+        }
+    }
+    client.close();
 }
 
 // Takes the connections still in the backlog one at a time, so that the
@@ -408,7 +426,12 @@ void ServerSocket::close() {
 void ServerSocket::handleWaitingConnections() {
     for (int taken = 0; taken < kAcceptsAtClose; ++taken) {
         SocketHandle fd = platform::acceptConnection(toPlatformSocket(listenSocket));
-        if (fd == platform::kNoSocket) return;
+        if (fd == platform::kNoSocket) {
+            int error = platform::lastError();
+            if (!platform::isWouldBlock(error))
+                log().warn("ServerSocket::close(): accept() failed - %d", error);
+            return;
+        }
         if (!platform::setNonBlocking(fd)) {
             log().warn(
                 "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
@@ -422,6 +445,16 @@ void ServerSocket::handleWaitingConnections() {
                     toPublicSocket(fd));
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
         ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0);
-        waiting.readAvailableFrames();
+        finishClient(waiting, true);
     }
+}
+
+// Connections still waiting when the listener closes are reset unread: they
+// are counted as refused, and said.
+void ServerSocket::countWaitingConnectionsReset() {
+    const int waiting = platform::waitingConnections(toPlatformSocket(listenSocket));
+    if (waiting <= 0) return;
+    log().warn("ServerSocket::close(): %d waiting connections reset unread", waiting);
+    logmgr::stats::count(logmgr::stats::counters().connectionsRefused,
+                         static_cast<std::uint64_t>(waiting));
 }

@@ -10,6 +10,7 @@
 #include "logmgr/socket_primitives.h"
 #include "options.h"
 #include "platform/tools/broken_pipe.h"
+#include "platform/tools/descriptor_limit.h"
 #include "platform/tools/stop_requests.h"
 #include "run_modes.h"
 #include "startup_diagnosis.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
 
     // Before any service thread exists, so that they all inherit the mask.
     logmgr::platform::tools::ignoreBrokenPipe();
+    // The connection cap, not a low soft limit, decides how many clients
+    // are served at once.
+    logmgr::platform::tools::raiseDescriptorLimit();
     logmgr::platform::tools::prepareForRequests();
     if (!startService(options.config, baseDir)) return EXIT_FAILURE;
     bool daemonMode = options.command.empty();

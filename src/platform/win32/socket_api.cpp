@@ -131,6 +131,15 @@ bool isWouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 
 bool isConnectionRefused(int error) { return error == WSAECONNREFUSED; }
 
+long unreadBytes(SocketHandle socket) {
+    u_long count = 0;
+    if (ioctlsocket(native(socket), FIONREAD, &count) != 0) return 0;
+    return static_cast<long>(count);
+}
+
+// Winsock does not tell how many connections wait to be accepted.
+int waitingConnections(SocketHandle) { return -1; }
+
 int pendingError(SocketHandle socket) {
     int error = 0;
     int length = sizeof error;

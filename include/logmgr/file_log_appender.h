@@ -83,8 +83,24 @@ private:
     void setStartTime();
     void restartPeriodAt(long long seconds);
     bool rolloverDue();
+    // The live file becomes backup 1 by a rename, which takes the same time
+    // at any size; by a copy, then emptied in place, only where no rename is
+    // possible. Whatever another program holds open, every line ends up in
+    // exactly one file: a rollover that cannot complete leaves every file as
+    // it was, and the live file takes the next lines. False then.
     bool rollover();
-    void rolloverFiles();
+    // One rename of the backup shift.
+    struct BackupMove {
+        std::string from;
+        std::string to;
+    };
+    // Moves every backup up by one number, highest first, the oldest
+    // (maxBackupIndex) to a name of its own until commitBackupShift(). Stops
+    // at the first that cannot move, and then moves the others back: false.
+    bool shiftBackups(std::vector<BackupMove>& moves);
+    void undoBackupShift(std::vector<BackupMove>& moves);
+    // Deletes the oldest backup and says what moved.
+    void commitBackupShift(const std::vector<BackupMove>& moves);
     // Backup numbers 1..maxBackupIndex present on disk, highest first.
     std::vector<int> existingBackups() const;
 
@@ -94,8 +110,11 @@ private:
     bool openAgain();
 
     // Rollover steps.
-    bool backUpLiveFile();
-    bool keepLiveFileAfterFailedCopy();
+    std::string freeNameBeside(const std::string& path) const;
+    bool backUpByRename(const std::string& aside);
+    bool backUpByCopy(const std::string& aside);
+    bool discardLiveFile(const std::string& aside);
+    bool keepLiveFile(const std::string& firstBackup);
     bool replaceLiveFile();
     // Opens the live file for appending; stamps the creation time if the
     // open created the file.

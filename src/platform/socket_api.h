@@ -56,6 +56,8 @@ bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short po
 // Parses a dotted-quad IPv4 address ("127.0.0.1"), nothing else: no names,
 // no short or octal forms. The address comes out in network byte order.
 bool parseIPv4Address(const std::string& text, std::uint32_t& address);
+// Listens with room for `backlog` connections waiting to be accepted (not
+// cut down to a smaller default).
 bool listenOn(SocketHandle socket, int backlog);
 // The local TCP port the socket is bound to, or -1.
 int localPort(SocketHandle socket);

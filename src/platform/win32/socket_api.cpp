@@ -186,7 +186,14 @@ bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
     return true;
 }
 
-bool listenOn(SocketHandle socket, int backlog) { return listen(native(socket), backlog) == 0; }
+// A plain backlog may be cut by the provider to about 200, and Windows
+// answers a connection that finds the backlog full with a reset. A negative
+// backlog is SOMAXCONN_HINT (in the Windows SDK's headers, not in
+// mingw-w64's): room for that many, kept between 200 and 65535.
+bool listenOn(SocketHandle socket, int backlog) {
+    const int hint = -backlog;
+    return listen(native(socket), hint) == 0;
+}
 
 int localPort(SocketHandle socket) {
     sockaddr_in sa;

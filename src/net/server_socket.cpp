@@ -8,6 +8,7 @@
 #include "logmgr/socket_primitives.h"
 #include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
+#include "net/receive_budget.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
@@ -66,7 +67,8 @@ ServerSocket::ServerSocket()
       waker(),
       limitReached(false),
       acceptPausedUntil(0),
-      readsPaused(false) {}
+      readsPaused(false),
+      framesWaitForRoom(false) {}
 
 ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
 
@@ -110,6 +112,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     limitReached = source.limitReached;
     acceptPausedUntil = source.acceptPausedUntil;
     readsPaused = source.readsPaused;
+    framesWaitForRoom = source.framesWaitForRoom;
     clients = source.clients;  // each connection hands its socket over
     source.listenSocket = nsSocket::NO_SOCKET;
     source.listening = false;
@@ -163,6 +166,7 @@ void ServerSocket::acceptConnections() {
     if (!managerRunning()) return;
     while (managerRunning()) {
         updateReadsPaused();
+        reserveRoomForWaitingFrames();
         long long now = platform::monotonicMillis();
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
@@ -209,6 +213,23 @@ bool ServerSocket::updateReadsPaused() {
     return readsPaused;
 }
 
+// Connections whose large frame waits for room are read again once other
+// frames have made room; said once each way in the diagnostic log.
+void ServerSocket::reserveRoomForWaitingFrames() {
+    bool waiting = false;
+    for (ClientSocket& client : clients)
+        if (client.awaitsRoom() && !client.reserveRoomAgain()) waiting = true;
+    if (waiting == framesWaitForRoom) return;
+    framesWaitForRoom = waiting;
+    if (waiting)
+        log().warn(
+            "ServerSocket::acceptC(): incomplete frames hold %zu bytes, connections with "
+            "large frames wait for room",
+            logmgr::net::frameRoomInUse());
+    else
+        log().debug("ServerSocket::acceptC(): room for every incomplete frame again");
+}
+
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     std::vector<PollEntry> entries;
     entries.reserve(kFirstClientEntry + clients.size());
@@ -218,9 +239,11 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     entries.push_back(PollEntry{
         listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
-        // An acknowledged connection only waits for its close time; while
-        // reads are paused, one still owing an "<ACK>" is served.
-        bool idle = client.isAcknowledged() || (readsPaused && !client.isReadyToWrite());
+        // An acknowledged connection only waits for its close time, one
+        // whose large frame waits for room is not read; while reads are
+        // paused, one still owing an "<ACK>" is served.
+        bool idle = client.isAcknowledged() || client.awaitsRoom() ||
+                    (readsPaused && !client.isReadyToWrite());
         SocketHandle fd = idle ? platform::kNoSocket : toPlatformSocket(client.socket);
         entries.push_back(PollEntry{fd, !client.isReadyToWrite(), client.isReadyToWrite(), 0});
     }

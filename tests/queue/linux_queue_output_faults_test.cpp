@@ -283,7 +283,7 @@ TEST(OutputFaults, RemovedLogDirectoryIsRecreated) {
         std::string path;
         ~Restore() { setImmutable(path, false); }
     } restore{parent};
-    // The loss is looked for once a second: probe until a write fails.
+    // The loss is looked for at each batch: probe until a write fails.
     int probes = 0;
     ASSERT_TRUE(waitFor([&] {
         h.queue->push(record(900, 200, "probe " + std::to_string(probes++)));

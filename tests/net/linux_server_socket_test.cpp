@@ -101,9 +101,12 @@ TEST(LogServerLimits, StopReadsTheWaitingConnectionsOrCountsThoseItCannot) {
         }
         ASSERT_TRUE(harness.waitForDiagnostic("Limit of 1 client connections reached"));
         const std::uint64_t refusedBefore = logmgr::stats::counters().connectionsRefused.load();
+        // The serving thread ends first: ending a thread makes the sanitizers
+        // check types, which takes a descriptor.
+        harness.stopServing();
         {
             DescriptorsExhausted exhausted(c.descriptorLimit);
-            harness.stop();
+            harness.server->close();
         }
         EXPECT_EQ(harness.messagesStartingWith("peer ").size(), c.read);
         EXPECT_EQ(logmgr::stats::counters().connectionsRefused.load() - refusedBefore,

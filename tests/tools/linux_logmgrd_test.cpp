@@ -185,19 +185,25 @@ TEST(LogmgrdDaemon, LowDescriptorLimitLosesNoWaitingConnection) {
         ASSERT_TRUE(service.ready()) << service.banner();
         std::vector<int> clients;
         std::vector<std::string> sent;
-        for (int i = 0; i < kClients; ++i) {
+        auto connectAndSend = [&](const std::string& text) {
             int fd = logmgr::platform::createTcpSocket();
-            ASSERT_GE(fd, 0);
+            if (fd < 0) return false;
             clients.push_back(fd);
-            ASSERT_TRUE(logmgr::platform::connectTo(fd, loopback, nsSocket::tcpPortOf(service.port)));
-            sent.push_back("client " + std::to_string(i));
-            const std::string body = "INFO+ZPLOG_FILE+" + sent.back();
+            if (!logmgr::platform::connectTo(fd, loopback, nsSocket::tcpPortOf(service.port)))
+                return false;
+            sent.push_back(text);
+            const std::string body = "INFO+ZPLOG_FILE+" + text;
             char length[8];
             std::snprintf(length, sizeof length, "%6d", static_cast<int>(body.size()));
             const std::string frame = length + body;
-            ASSERT_EQ(logmgr::platform::sendBytes(fd, frame.data(), frame.size()),
-                      static_cast<long>(frame.size()));
-        }
+            return logmgr::platform::sendBytes(fd, frame.data(), frame.size()) ==
+                   static_cast<long>(frame.size());
+        };
+        // One record goes all the way while descriptors are plenty: a
+        // sanitizer build checks each type once, and that takes a descriptor.
+        ASSERT_TRUE(connectAndSend("first"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 1; }));
+        for (int i = 0; i < kClients; ++i) ASSERT_TRUE(connectAndSend("client " + std::to_string(i)));
         EXPECT_EQ(service.stop(SIGTERM), 0) << service.banner();
         for (int fd : clients) logmgr::platform::closeSocketHandle(fd);
 

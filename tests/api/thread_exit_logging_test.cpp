@@ -65,6 +65,10 @@ TEST_F(ServiceTest, CallsFromThreadExitDestructorsAreLogged) {
 // the thread has ended, the slot is taken again, so that threads ending so
 // do not pile slots up.
 TEST_F(ServiceTest, FirstCallInTheLastDestructorRoundGivesItsSlotBack) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer ends its tracking of a thread in the last destructor "
+                    "round: nothing it instruments may run there";
+#endif
     ASSERT_TRUE(start({{"logfileThreshold", "ERROR"}}));
     // The library's keys exist before this one, whose destructor therefore
     // runs after theirs in each round: a key set there waits for a round

@@ -50,17 +50,33 @@ public:
     // be closed.
     bool isAcknowledged() const { return ackSentAt != 0; }
 
+    // True while the incomplete frame it holds is larger than one receive
+    // chunk and no room for it is reserved: it is not read meanwhile.
+    bool awaitsRoom() const { return awaitingRoom; }
+    // Tries again to reserve room for that frame; true once there is.
+    bool reserveRoomAgain();
+
     bool readyToWrite;
 
     // Bytes received but not yet parsed (at most one incomplete frame).
     mutable std::string receiveBuffer;
     // Monotonic milliseconds at which the "<ACK>" had been sent; 0 before.
     long long ackSentAt;
+    // Room reserved for the incomplete frame in receiveBuffer (see
+    // net/receive_budget.h); 0 when none.
+    mutable std::size_t frameRoom;
+    mutable bool awaitingRoom;
 
 private:
     enum FrameOutcome { FRAMES_NEED_MORE, FRAMES_QUIT, FRAMES_END };
 
-    bool receiveAndHandle(std::size_t budget);
+    bool receiveAndHandle(std::size_t budget, bool withinRoom);
+    // How many bytes may be read now (0: none until room is reserved).
+    std::size_t roomToRead(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
+    // The whole size of the incomplete frame at the front of receiveBuffer,
+    // 0 while its length field is incomplete or invalid.
+    std::size_t incompleteFrameSize() const;
+    void releaseRoom() const;
     FrameOutcome handleBufferedFrames(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
     void warnReceiveFailure(LogMgrLog& log, long result, int error) const;
     void releaseSpareCapacity();

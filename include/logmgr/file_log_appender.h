@@ -35,9 +35,9 @@ public:
     // Rolls over if due, then appends the rendered line and a newline in one
     // write. True once the line has been handed to the OS; false when the
     // file cannot be opened or the write failed. A live file removed or
-    // replaced from outside (a log rotator, "rm -rf log/") is noticed within
-    // a second of the appender's clock, or at the line after a failed write,
-    // and reopened at its path.
+    // replaced from outside (a log rotator, "rm -rf log/") is noticed at the
+    // next call, or at the line after a failed write, and reopened at its
+    // path.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
     // One line for writeLogs(); `written` is its outcome.
@@ -109,8 +109,24 @@ private:
     void setStartTime();
     void restartPeriodAt(long long seconds);
     bool rolloverDue();
+    // The live file becomes backup 1 by a rename, which takes the same time
+    // at any size; by a copy, then emptied in place, only where no rename is
+    // possible. Whatever another program holds open, every line ends up in
+    // exactly one file: a rollover that cannot complete leaves every file as
+    // it was, and the live file takes the next lines. False then.
     bool rollover();
-    void rolloverFiles();
+    // One rename of the backup shift.
+    struct BackupMove {
+        std::string from;
+        std::string to;
+    };
+    // Moves every backup up by one number, highest first, the oldest
+    // (maxBackupIndex) to a name of its own until commitBackupShift(). Stops
+    // at the first that cannot move, and then moves the others back: false.
+    bool shiftBackups(std::vector<BackupMove>& moves);
+    void undoBackupShift(std::vector<BackupMove>& moves);
+    // Deletes the oldest backup and says what moved.
+    void commitBackupShift(const std::vector<BackupMove>& moves);
     // Backup numbers 1..maxBackupIndex present on disk, highest first.
     std::vector<int> existingBackups() const;
 
@@ -120,8 +136,11 @@ private:
     bool openAgain();
 
     // Rollover steps.
-    bool backUpLiveFile();
-    bool keepLiveFileAfterFailedCopy();
+    std::string freeNameBeside(const std::string& path) const;
+    bool backUpByRename(const std::string& aside);
+    bool backUpByCopy(const std::string& aside);
+    bool discardLiveFile(const std::string& aside);
+    bool keepLiveFile(const std::string& firstBackup);
     bool replaceLiveFile();
     // Opens the live file for appending; stamps the creation time if the
     // open created the file.
@@ -158,9 +177,8 @@ private:
     // between batches, so that a steady stream reuses the same memory.
     std::string batchText;
     std::vector<std::size_t> batchLineEnds;
-    // When the live file was last compared with its path; a failed write
-    // asks for the comparison at the next line.
-    long long lastPathCheck;
+    // Whether the live file is to be compared with its path at the next
+    // line: at the first line of each batch, and after a failed write.
     bool checkPathNext;
     // Set once the live file was found gone: reopening then also creates
     // the directory, as start-up does.

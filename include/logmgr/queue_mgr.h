@@ -133,9 +133,9 @@ public:
     // diagnostic log). Off by default; may be set while the queue runs.
     void setAlertStderr(bool on) { alertStderr.store(on); }
 
-    // Replaces the calendar clock from which each turn's deadline is
-    // computed (nullptr restores the system clock). Call it before the queue
-    // thread starts.
+    // Replaces the monotonic clock (in seconds) from which each turn's
+    // deadline is computed (nullptr restores the system's). Call it before
+    // the queue thread starts.
     void setClock(CLogAppender::ClockFn clockFn);
     // Replaces the length of the queue thread's nap before it waits to be
     // signalled (1 ms): a test that must see what ends the nap early makes
@@ -170,6 +170,9 @@ private:
     // records the file has lost since writes started failing.
     bool fileFailing;
     std::uint64_t recordsLostToFile;
+    // Queue thread only: while the file is failing, when writes started to
+    // work again (monotonic milliseconds); 0 while they still fail.
+    long long fileWorkingSince;
     // Set by the queue thread while it waits for records, or naps before
     // it does; under queueMutex.
     bool queueThreadWaiting;
@@ -255,9 +258,13 @@ private:
     // Counts one write to the file or the event log and reports it when it
     // failed.
     void noteWrite(bool toFile, const std::string& message, bool written);
-    // Raises an alert when file writes start failing and when they work
-    // again, with the number of records lost in between.
+    // Raises an alert when file writes start failing and, once they have
+    // kept working for a while, one that they work again, with the number of
+    // records lost in between.
     void noteFileResult(bool written);
+    // Says that a failing file works again once no write has failed for a
+    // while since writes began to work, or at once when the queue stops.
+    void announceFileRecovery(bool atStop);
     // Says `text` in the diagnostic log, on standard error when asked, and
     // in the event log as the event eventId with `inserts`.
     void raiseAlert(unsigned int eventId, const std::vector<std::string>& inserts,

@@ -75,6 +75,7 @@ private:
     void openSocket();
     bool managerRunning() const;
     bool updateReadsPaused();
+    void reserveRoomForWaitingFrames();
     std::vector<logmgr::platform::PollEntry> pollSet(long long now) const;
     int waitMillis(long long now) const;
     void pauseAfterFailedWait();
@@ -83,7 +84,9 @@ private:
     bool serveListener(unsigned ready);
     bool acceptPending();
     void admitClient(unsigned int socket);
+    void finishClient(ClientSocket& client, bool readFirst);
     void handleWaitingConnections();
+    void countWaitingConnectionsReset();
     bool serveClients(const std::vector<logmgr::platform::PollEntry>& entries);
     ClientOutcome serveClient(ClientSocket& client, unsigned ready, long long now);
     void endClient(ClientSocket& client);
@@ -108,4 +111,7 @@ private:
     // are not read: TCP then holds the senders back instead of the queue
     // growing without bound.
     bool readsPaused;
+    // Set while a connection waits for room to read a large frame (see
+    // ClientSocket::awaitsRoom()); said once each way.
+    bool framesWaitForRoom;
 };

@@ -85,7 +85,6 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       refusalReported(false),
       periodStart(0),
       lineTime(0),
-      lastPathCheck(0),
       checkPathNext(false),
       liveFileLost(false),
       directHandle(-1),
@@ -100,7 +99,6 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
     // From this instance's own file: a file left by an earlier run, or made
     // afresh, has nothing to do with another instance's period.
     setStartTime();
-    lastPathCheck = now();
 }
 
 FileLogAppender::~FileLogAppender() {
@@ -119,6 +117,9 @@ bool FileLogAppender::writeLog(nsCLog::eSeverity severity, std::string message) 
 
 void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     MutexHold hold(fileMutex);
+    // The path is looked at once per batch (one queue-thread turn): a file
+    // removed from outside takes no line written after the removal.
+    checkPathNext = true;
     std::size_t first = 0;  // the first line in batchText
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
@@ -197,13 +198,12 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
 // the end of the range cannot overflow.
 bool FileLogAppender::rolloverDue() { return lineTime - ROLLOVER_PERIOD > periodStart; }
 
-// One stat of the path per second of the appender's clock at most, not one
-// per line; and at the line after a failed write.
-bool FileLogAppender::pathCheckDue() const { return checkPathNext || lineTime != lastPathCheck; }
+// One stat of the path per batch, not one per line; and at the line after a
+// failed write.
+bool FileLogAppender::pathCheckDue() const { return checkPathNext; }
 
 void FileLogAppender::followLiveFilePath() {
     if (!liveFile->isOpen() || !pathCheckDue()) return;
-    lastPathCheck = lineTime;
     checkPathNext = false;
     if (liveFile->isAt(filePath)) return;
     diagnostics().warn("FileLogAppender::writeLog(): %s was removed or replaced; reopening it",
@@ -250,62 +250,125 @@ void FileLogAppender::restartPeriodAt(long long seconds) {
 }
 
 bool FileLogAppender::rollover() {
-    if (maxBackupIndex > 0) {
-        closeStream();
-        if (!backUpLiveFile()) return keepLiveFileAfterFailedCopy();
-    } else {
-        diagnostics().debug(
-            "FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
-            filePath.c_str());
-        closeStream();
-    }
-
-    // The file is removed directly; the diagnostic still names the quiet
-    // delete command that this step stands for.
-    std::string command = "del \"" + filePath + "\" >nul 2>&1";
-    platform::removeFile(filePath);
-    diagnostics().debug("FileAppender::rollover(): Delete - %s", command.c_str());
-
-    bool result;
-    if (platform::fileExists(filePath)) {
-        openStream();
-        diagnostics().warn("FileAppender::rollover(): Deletion FAILED, file still exists");
-        result = false;
-    } else {
-        result = replaceLiveFile();
-    }
-    if (!liveFile->isOpen()) {
-        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
-    }
-    return result;
+    // Nothing to keep: the next line makes the file anew.
+    if (!platform::fileExists(filePath)) return replaceLiveFile();
+    // The live file leaves its name before anything is deleted: the name is
+    // free for the new live file whoever still reads the old one, and no
+    // line is at risk while the backups move.
+    const std::string aside = freeNameBeside(filePath + ".rolling");
+    if (maxBackupIndex <= 0) return discardLiveFile(aside);
+    if (platform::renameNoReplace(filePath, aside)) return backUpByRename(aside);
+    return backUpByCopy(aside);
 }
 
-// Copies the live file to the first backup. The copy is made under a
-// staging name first and the backups are shifted only once it exists, so a
-// copy that fails (a full disk, say) leaves every backup where it was.
-bool FileLogAppender::backUpLiveFile() {
-    std::string firstBackup = backupPath(filePath, 1);
-    std::string staged = firstBackup + ".new";
-    bool copied = platform::copyFile(filePath, staged);
-    if (copied) {
-        rolloverFiles();
-        copied = platform::renameFile(staged, firstBackup);
-        if (!copied) platform::removeFile(staged);
+// A name that nothing holds: one left by an earlier rollover (still held,
+// "delete pending" on Windows) is never reused.
+std::string FileLogAppender::freeNameBeside(const std::string& path) const {
+    std::string name = path;
+    for (int n = 2; platform::fileExists(name); ++n) name = path + std::to_string(n);
+    return name;
+}
+
+bool FileLogAppender::backUpByRename(const std::string& aside) {
+    const std::string firstBackup = backupPath(filePath, 1);
+    std::vector<BackupMove> moves;
+    bool backedUp = shiftBackups(moves);
+    if (backedUp && !platform::renameNoReplace(aside, firstBackup)) {
+        undoBackupShift(moves);
+        backedUp = false;
     }
-    if (!copied) {
+    if (!backedUp) {
+        if (!platform::renameNoReplace(aside, filePath))
+            diagnostics().error("FileLogAppender::rollover(): %s could not be renamed back to %s",
+                                aside.c_str(), filePath.c_str());
+        return keepLiveFile(firstBackup);
+    }
+    commitBackupShift(moves);
+    diagnostics().debug("FileLogAppender::rollover(): Renamed %s to %s", filePath.c_str(),
+                        firstBackup.c_str());
+    return replaceLiveFile();
+}
+
+// No rename is possible (on Windows, a reader holds the file without sharing
+// deletion): the lines are copied into the first backup and the live file is
+// emptied in place, so that none is lost or kept twice. A file that cannot
+// be emptied is not copied at all.
+bool FileLogAppender::backUpByCopy(const std::string& aside) {
+    const std::string firstBackup = backupPath(filePath, 1);
+    if (!liveFile->isOpen() || !liveFile->shrink(0)) {
+        diagnostics().error(
+            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
+            filePath.c_str());
+        return false;
+    }
+    if (!platform::copyFile(filePath, aside)) {
         diagnostics().error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
                             firstBackup.c_str());
         return false;
     }
+    std::vector<BackupMove> moves;
+    bool backedUp = shiftBackups(moves);
+    if (backedUp && !platform::renameNoReplace(aside, firstBackup)) {
+        undoBackupShift(moves);
+        backedUp = false;
+    }
+    if (!backedUp) {
+        platform::removeFile(aside);
+        return keepLiveFile(firstBackup);
+    }
+    if (!liveFile->truncate()) {
+        // Every line of the copy is still in the live file.
+        platform::removeFile(firstBackup);
+        undoBackupShift(moves);
+        diagnostics().error(
+            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
+            filePath.c_str());
+        return false;
+    }
+    commitBackupShift(moves);
     diagnostics().debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
                         firstBackup.c_str());
+    diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
+    if (!stampCreationTime(now())) {
+        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        return false;
+    }
     return true;
 }
 
-// Deleting the live file now would lose lines that exist nowhere else, so it
-// stays and takes the next lines; the rollover counts as failed.
-bool FileLogAppender::keepLiveFileAfterFailedCopy() {
-    if (!openStream()) {
+// No backups are kept: the old lines are deleted under the name they were
+// moved to, or, where no rename is possible, emptied in place.
+bool FileLogAppender::discardLiveFile(const std::string& aside) {
+    diagnostics().debug(
+        "FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
+        filePath.c_str());
+    if (platform::renameNoReplace(filePath, aside)) {
+        closeStream();
+        platform::removeFile(aside);
+        std::string command = "del \"" + aside + "\" >nul 2>&1";
+        diagnostics().debug("FileAppender::rollover(): Delete - %s", command.c_str());
+        return replaceLiveFile();
+    }
+    if (!liveFile->isOpen() || !liveFile->truncate()) {
+        diagnostics().error(
+            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
+            filePath.c_str());
+        return false;
+    }
+    diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
+    if (!stampCreationTime(now())) {
+        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        return false;
+    }
+    return true;
+}
+
+// The rollover did not complete: every file is where it was, and the live
+// file takes the next lines; the rollover counts as failed.
+bool FileLogAppender::keepLiveFile(const std::string& firstBackup) {
+    diagnostics().error("FileLogAppender::rollover(): %s is kept: %s could not be made free",
+                        filePath.c_str(), firstBackup.c_str());
+    if (!liveFile->isAt(filePath) && !openStream()) {
         diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
     }
     return false;
@@ -315,6 +378,7 @@ bool FileLogAppender::keepLiveFileAfterFailedCopy() {
 // next rollover is measured.
 bool FileLogAppender::replaceLiveFile() {
     bool result = true;
+    closeStream();
     platform::createEmptyFile(filePath);
     if (!stampCreationTime(now())) {
         diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
@@ -322,28 +386,52 @@ bool FileLogAppender::replaceLiveFile() {
     }
     // Appending to the file just created empty: every write goes to its end,
     // also after a failed line has been cut off again.
-    openStream();
+    if (!openStream()) {
+        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
+    }
     return result;
 }
 
-// Deletes the oldest backup and moves every other one up by one number,
-// highest first. Only the backups on disk are touched, so the cost follows
-// the files present, not maxBackupIndex.
-void FileLogAppender::rolloverFiles() {
+// Only the backups on disk are touched, so the cost follows the files
+// present, not maxBackupIndex. A backup is never replaced: a name still
+// taken stops the shift.
+bool FileLogAppender::shiftBackups(std::vector<BackupMove>& moves) {
     for (int n : existingBackups()) {
-        std::string from = backupPath(filePath, n);
-        if (n == maxBackupIndex) {
-            if (platform::removeFile(from)) {
-                diagnostics().debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
-                                    from.c_str());
-            }
-            continue;
+        BackupMove move{backupPath(filePath, n), std::string()};
+        move.to = n == maxBackupIndex ? freeNameBeside(move.from + ".deleting")
+                                      : backupPath(filePath, n + 1);
+        if (!platform::renameNoReplace(move.from, move.to)) {
+            diagnostics().warn(
+                "FileLogAppender::rolloverFiles(): %s could not be moved; every backup stays "
+                "where it was",
+                move.from.c_str());
+            undoBackupShift(moves);
+            return false;
         }
-        std::string to = backupPath(filePath, n + 1);
-        if (platform::renameFile(from, to)) {
-            diagnostics().debug("FileLogAppender::rolloverFiles(): Renamed %s to %s", from.c_str(),
-                                to.c_str());
-        }
+        moves.push_back(move);
+    }
+    return true;
+}
+
+void FileLogAppender::undoBackupShift(std::vector<BackupMove>& moves) {
+    for (auto move = moves.rbegin(); move != moves.rend(); ++move)
+        platform::renameNoReplace(move->to, move->from);
+    moves.clear();
+}
+
+void FileLogAppender::commitBackupShift(const std::vector<BackupMove>& moves) {
+    const std::string oldest = backupPath(filePath, maxBackupIndex);
+    for (const BackupMove& move : moves) {
+        if (move.from != oldest)
+            diagnostics().debug("FileLogAppender::rolloverFiles(): Renamed %s to %s",
+                                move.from.c_str(), move.to.c_str());
+        else if (platform::removeFile(move.to))
+            diagnostics().debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
+                                move.from.c_str());
+        else
+            diagnostics().warn(
+                "FileLogAppender::rolloverFiles(): could not delete OLDEST file %s, left as %s",
+                move.from.c_str(), move.to.c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -91,16 +92,30 @@ struct ThreadCaches {
 
 void freeThreadCaches(void* caches) { delete static_cast<ThreadCaches*>(caches); }
 
+// The key is deleted when the library is unloaded (or the process ends), so
+// that a thread that ends later never calls into the library's unmapped
+// code; caches made after that are not freed.
+class CachesKey {
+public:
+    CachesKey() : created(pthread_key_create(&key, freeThreadCaches) == 0) {}
+    ~CachesKey() {
+        if (created.exchange(false)) pthread_key_delete(key);
+    }
+    void keep(ThreadCaches* caches) {
+        if (created.load()) pthread_setspecific(key, caches);
+    }
+
+private:
+    pthread_key_t key;
+    std::atomic<bool> created;
+};
+
 ThreadCaches& threadCaches() {
-    static pthread_key_t key = [] {
-        pthread_key_t created;
-        pthread_key_create(&created, freeThreadCaches);
-        return created;
-    }();
+    static CachesKey key;
     thread_local ThreadCaches* caches = nullptr;
     if (caches == nullptr) {
         caches = new ThreadCaches();
-        pthread_setspecific(key, caches);
+        key.keep(caches);
     }
     return *caches;
 }

@@ -57,12 +57,28 @@ void handBackThreadSlot(void* slot) {
     threadSlot = &sharedSlot;
 }
 
-// The key whose destructor hands a thread's slot back; null when no key
-// could be created, since a slot that is never handed back is lost.
+// The key whose destructor hands a thread's slot back. It is deleted when
+// the library is unloaded (or the process ends), so that a thread that ends
+// later never calls into the library's unmapped code; a thread that makes
+// its first call after that counts in the shared slot.
+class SlotKey {
+public:
+    SlotKey() : created(pthread_key_create(&key, handBackThreadSlot) == 0) {}
+    ~SlotKey() {
+        if (created.exchange(false)) pthread_key_delete(key);
+    }
+    // Null when there is no key (none could be made, or it is deleted): a
+    // slot that is never handed back would be lost.
+    pthread_key_t* get() { return created.load() ? &key : nullptr; }
+
+private:
+    pthread_key_t key;
+    std::atomic<bool> created;
+};
+
 pthread_key_t* slotKey() {
-    static pthread_key_t key;
-    static const bool created = pthread_key_create(&key, handBackThreadSlot) == 0;
-    return created ? &key : nullptr;
+    static SlotKey key;
+    return key.get();
 }
 
 // A thread's first call claims its slot; without one the call counts in

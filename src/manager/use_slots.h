@@ -3,6 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+
+#include "platform/threads.h"
 
 namespace logmgr {
 namespace manager {
@@ -12,15 +15,24 @@ namespace manager {
 struct alignas(64) UseSlot {
     std::atomic<int> uses{0};
     std::atomic<bool> claimed{false};
+    // Held by the thread that claimed the slot: a thread that ends without
+    // handing the slot back (its first call came in the last round of its
+    // thread-exit destructors, after which none runs again) leaves it
+    // abandoned, and the slot is claimed anew.
+    platform::ThreadMark owner;
 };
 
-// A slot no thread holds, now held by the caller; null only when memory for
-// new slots runs out. Slots are never freed, only handed back, so a closer
-// scanning them never reads freed memory.
+// A slot no thread holds, now held by the calling thread; null only when
+// memory for new slots runs out. Slots are never freed, only handed back,
+// so a closer scanning them never reads freed memory.
 UseSlot* claimUseSlot();
 
-// Hands back a slot whose count is 0, for another thread to claim.
+// Hands back the calling thread's slot, whose count is 0, for another
+// thread to claim.
 void handBackUseSlot(UseSlot& slot);
+
+// Slots held now: by running threads, and by ended ones not yet found out.
+std::size_t claimedSlotCount();
 
 // Whether any slot counts a use in flight. Sequentially consistent loads:
 // one that reads 0 sees everything its use did before ending.

@@ -5,12 +5,14 @@
 
 #include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
+#include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
 #include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
 #include "net/frame.h"
 #include "net/frame_reader.h"
 #include "net/message_body.h"
+#include "net/receive_budget.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
@@ -32,6 +34,13 @@ const std::size_t kShareOfOneEvent = 256 * 1024;
 // a socket's receive buffer holds (at most 6 MiB by default on Linux), so
 // that only a client still sending during the close can lose frames.
 const std::size_t kShareAtClose = 16 * 1024 * 1024;
+
+// Incomplete frames may hold as much as the record queue may: a budget of
+// their own, so that neither can starve the other.
+std::size_t frameRoomLimit(const ManagerLink& link) {
+    QueueMgr* queue = logmgr::manager::queueOf(link);
+    return queue ? queue->getBacklogLimit() : QueueMgr::MAX_BACKLOG_BYTES;
+}
 
 // A length field, a level and target keyword and a short text; and the most
 // records a sink makes room for before it gathers them.
@@ -59,17 +68,26 @@ class QueueSink final : public net::RecordSink {
 
 }  // namespace
 
-ClientSocket::ClientSocket() : AbstractSocket(), readyToWrite(false), ackSentAt(0) {}
+ClientSocket::ClientSocket()
+    : AbstractSocket(), readyToWrite(false), ackSentAt(0), frameRoom(0), awaitingRoom(false) {}
 
 ClientSocket::ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError)
-    : AbstractSocket(socket, state, lastError), readyToWrite(false), ackSentAt(0) {}
+    : AbstractSocket(socket, state, lastError),
+      readyToWrite(false),
+      ackSentAt(0),
+      frameRoom(0),
+      awaitingRoom(false) {}
 
 ClientSocket::ClientSocket(const ClientSocket& source)
     : AbstractSocket(source),
       readyToWrite(source.readyToWrite),
       receiveBuffer(std::move(source.receiveBuffer)),
-      ackSentAt(source.ackSentAt) {
+      ackSentAt(source.ackSentAt),
+      frameRoom(source.frameRoom),
+      awaitingRoom(source.awaitingRoom) {
     source.receiveBuffer.clear();
+    source.frameRoom = 0;
+    source.awaitingRoom = false;
 }
 
 ClientSocket& ClientSocket::operator=(const ClientSocket& source) {
@@ -79,11 +97,17 @@ ClientSocket& ClientSocket::operator=(const ClientSocket& source) {
     receiveBuffer = std::move(source.receiveBuffer);
     source.receiveBuffer.clear();
     ackSentAt = source.ackSentAt;
+    releaseRoom();
+    frameRoom = source.frameRoom;
+    awaitingRoom = source.awaitingRoom;
+    source.frameRoom = 0;
+    source.awaitingRoom = false;
     return *this;
 }
 
 ClientSocket::~ClientSocket() {
     readyToWrite = false;
+    releaseRoom();
     close();
 }
 
@@ -91,11 +115,13 @@ unsigned int& ClientSocket::getSocket() { return socket; }
 
 bool ClientSocket::isReadyToWrite() const { return readyToWrite; }
 
-bool ClientSocket::readData() { return receiveAndHandle(kShareOfOneEvent); }
+bool ClientSocket::readData() { return receiveAndHandle(kShareOfOneEvent, true); }
 
-bool ClientSocket::readAvailableFrames() { return receiveAndHandle(kShareAtClose); }
+// Each connection is closed right after this last read, so the memory it
+// takes is given back before the next one is read.
+bool ClientSocket::readAvailableFrames() { return receiveAndHandle(kShareAtClose, false); }
 
-bool ClientSocket::receiveAndHandle(std::size_t budget) {
+bool ClientSocket::receiveAndHandle(std::size_t budget, bool withinRoom) {
     // Looked up once per call: the manager stays for the whole call.
     const ManagerLink link = net::connectionLogMgr.link();
     LogMgrLog& log = diagnosticsOf(link);
@@ -111,17 +137,25 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
     char chunk[kReceiveChunk];
     std::size_t received = 0;
     while (received < budget) {
-        long n = platform::receiveBytes(logmgr::net::toPlatformSocket(socket), chunk, sizeof chunk);
+        const std::size_t room = withinRoom ? roomToRead(link) : sizeof chunk;
+        // A large frame without room reserved waits in the socket.
+        if (room == 0) return true;
+        const std::size_t wanted = std::min(room, sizeof chunk);
+        long n = platform::receiveBytes(logmgr::net::toPlatformSocket(socket), chunk, wanted);
         int error = platform::lastError();
         if (n > 0) {
             received += static_cast<std::size_t>(n);
             receiveBuffer.append(chunk, static_cast<std::size_t>(n));
+            const std::size_t held = receiveBuffer.size();
             FrameOutcome outcome = handleBufferedFrames(link);
+            // The frame the room was for was at the front: it is done once
+            // anything was taken.
+            if (receiveBuffer.size() < held) releaseRoom();
             releaseSpareCapacity();
             if (outcome == FRAMES_END) return false;
             if (outcome == FRAMES_QUIT) return true;
             // A short read emptied the socket; the next event brings more.
-            if (static_cast<std::size_t>(n) < sizeof chunk) return true;
+            if (static_cast<std::size_t>(n) < wanted) return true;
             continue;
         }
         // Nothing more for now: what is incomplete stays for the next event.
@@ -132,10 +166,52 @@ bool ClientSocket::receiveAndHandle(std::size_t budget) {
     return true;
 }
 
+// Without room reserved a connection holds at most one receive chunk; a
+// frame larger than that is read on only once its whole size is reserved.
+std::size_t ClientSocket::roomToRead(const ManagerLink& link) {
+    const std::size_t held = receiveBuffer.size();
+    if (frameRoom > held) return frameRoom - held;
+    const std::size_t frame = incompleteFrameSize();
+    if (frame <= kReceiveChunk) return held < kReceiveChunk ? kReceiveChunk - held : kReceiveChunk;
+    if (!net::reserveFrameRoom(frame, frameRoomLimit(link))) {
+        awaitingRoom = true;
+        return 0;
+    }
+    frameRoom = frame;
+    awaitingRoom = false;
+    receiveBuffer.reserve(frame);
+    return frame - held;
+}
+
+bool ClientSocket::reserveRoomAgain() {
+    if (!awaitingRoom) return true;
+    const std::size_t frame = incompleteFrameSize();
+    if (frame > 0 && !net::reserveFrameRoom(frame, frameRoomLimit(net::connectionLogMgr.link())))
+        return false;
+    frameRoom = frame;
+    awaitingRoom = false;
+    receiveBuffer.reserve(frame);
+    return true;
+}
+
+std::size_t ClientSocket::incompleteFrameSize() const {
+    if (receiveBuffer.size() < static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH)) return 0;
+    net::LengthField field = net::readLengthField(receiveBuffer.data());
+    if (field.status != net::LENGTH_VALID || field.value <= 0) return 0;
+    return static_cast<std::size_t>(net::LENGTH_FIELD_WIDTH + field.value);
+}
+
+void ClientSocket::releaseRoom() const {
+    if (frameRoom == 0) return;
+    net::releaseFrameRoom(frameRoom);
+    frameRoom = 0;
+}
+
 // A connection that once carried a large frame would otherwise keep that
 // frame's memory for as long as it stays connected.
 void ClientSocket::releaseSpareCapacity() {
-    if (receiveBuffer.capacity() > kKeptCapacity && receiveBuffer.size() <= kKeptCapacity / 2)
+    if (frameRoom == 0 && receiveBuffer.capacity() > kKeptCapacity &&
+        receiveBuffer.size() <= kKeptCapacity / 2)
         std::string(receiveBuffer).swap(receiveBuffer);
 }
 

@@ -8,6 +8,7 @@
 #include "logmgr/socket_primitives.h"
 #include "manager/manager_link.h"
 #include "net/connection_log_mgr.h"
+#include "net/receive_budget.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
@@ -66,7 +67,8 @@ ServerSocket::ServerSocket()
       waker(),
       limitReached(false),
       acceptPausedUntil(0),
-      readsPaused(false) {}
+      readsPaused(false),
+      framesWaitForRoom(false) {}
 
 ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
 
@@ -110,6 +112,7 @@ void ServerSocket::takeOver(const ServerSocket& source) {
     limitReached = source.limitReached;
     acceptPausedUntil = source.acceptPausedUntil;
     readsPaused = source.readsPaused;
+    framesWaitForRoom = source.framesWaitForRoom;
     clients = source.clients;  // each connection hands its socket over
     source.listenSocket = nsSocket::NO_SOCKET;
     source.listening = false;
@@ -163,6 +166,7 @@ void ServerSocket::acceptConnections() {
     if (!managerRunning()) return;
     while (managerRunning()) {
         updateReadsPaused();
+        reserveRoomForWaitingFrames();
         long long now = platform::monotonicMillis();
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
@@ -209,6 +213,23 @@ bool ServerSocket::updateReadsPaused() {
     return readsPaused;
 }
 
+// Connections whose large frame waits for room are read again once other
+// frames have made room; said once each way in the diagnostic log.
+void ServerSocket::reserveRoomForWaitingFrames() {
+    bool waiting = false;
+    for (ClientSocket& client : clients)
+        if (client.awaitsRoom() && !client.reserveRoomAgain()) waiting = true;
+    if (waiting == framesWaitForRoom) return;
+    framesWaitForRoom = waiting;
+    if (waiting)
+        log().warn(
+            "ServerSocket::acceptC(): incomplete frames hold %zu bytes, connections with "
+            "large frames wait for room",
+            logmgr::net::frameRoomInUse());
+    else
+        log().debug("ServerSocket::acceptC(): room for every incomplete frame again");
+}
+
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     std::vector<PollEntry> entries;
     entries.reserve(kFirstClientEntry + clients.size());
@@ -218,9 +239,11 @@ std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
     entries.push_back(PollEntry{
         listenerRests ? platform::kNoSocket : toPlatformSocket(listenSocket), true, false, 0});
     for (const ClientSocket& client : clients) {
-        // An acknowledged connection only waits for its close time; while
-        // reads are paused, one still owing an "<ACK>" is served.
-        bool idle = client.isAcknowledged() || (readsPaused && !client.isReadyToWrite());
+        // An acknowledged connection only waits for its close time, one
+        // whose large frame waits for room is not read; while reads are
+        // paused, one still owing an "<ACK>" is served.
+        bool idle = client.isAcknowledged() || client.awaitsRoom() ||
+                    (readsPaused && !client.isReadyToWrite());
         SocketHandle fd = idle ? platform::kNoSocket : toPlatformSocket(client.socket);
         entries.push_back(PollEntry{fd, !client.isReadyToWrite(), client.isReadyToWrite(), 0});
     }
@@ -388,19 +411,37 @@ void ServerSocket::close() {
     if (listenSocket != nsSocket::NO_SOCKET) {
         log().debug("Enter: ServerSocket::close()");
         // Records a client sent before the service stopped are still queued,
-        // also from connections that were not accepted yet.
-        if (!managerRunning()) {
-            for (ClientSocket& client : clients)
-                if (client.isOpen()) client.readAvailableFrames();
-            handleWaitingConnections();
-        }
+        // also from connections that were not accepted yet. Each connection
+        // is closed right after its last read, so that the descriptors it
+        // frees take the waiting ones in.
+        const bool stopped = !managerRunning();
+        for (ClientSocket& client : clients) finishClient(client, stopped);
+        if (stopped) handleWaitingConnections();
+        countWaitingConnectionsReset();
         platform::closeSocketHandle(toPlatformSocket(listenSocket));
         listenSocket = nsSocket::NO_SOCKET;
         listening = false;
-        for (ClientSocket& client : clients) client.close();
         std::vector<ClientSocket>().swap(clients);
     }
     log().debug("Exit: ServerSocket::close()");
+}
+
+// Reads what a connection still holds (when `readFirst`) and closes it. A
+// connection closed with bytes unread is reset: it is counted as refused.
+void ServerSocket::finishClient(ClientSocket& client, bool readFirst) {
+    if (!client.isOpen()) return;
+    // After a quit request nothing more is read: what follows is not lost.
+    const bool reading = !client.isReadyToWrite() && !client.isAcknowledged();
+    if (reading && readFirst) client.readAvailableFrames();
+    if (reading && client.isOpen()) {
+        const long unread = platform::unreadBytes(toPlatformSocket(client.socket));
+        if (unread > 0) {
+            log().warn("ServerSocket::close(): connection %d reset with %ld bytes unread",
+                       client.socket, unread);
+            logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
+        }
+    }
+    client.close();
 }
 
 // Takes the connections still in the backlog one at a time, so that the
@@ -408,7 +449,12 @@ void ServerSocket::close() {
 void ServerSocket::handleWaitingConnections() {
     for (int taken = 0; taken < kAcceptsAtClose; ++taken) {
         SocketHandle fd = platform::acceptConnection(toPlatformSocket(listenSocket));
-        if (fd == platform::kNoSocket) return;
+        if (fd == platform::kNoSocket) {
+            int error = platform::lastError();
+            if (!platform::isWouldBlock(error))
+                log().warn("ServerSocket::close(): accept() failed - %d", error);
+            return;
+        }
         if (!platform::setNonBlocking(fd)) {
             log().warn(
                 "ServerSocket::close(): Set non-blocking mode FAILED for waiting "
@@ -422,6 +468,16 @@ void ServerSocket::handleWaitingConnections() {
                     toPublicSocket(fd));
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
         ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0);
-        waiting.readAvailableFrames();
+        finishClient(waiting, true);
     }
+}
+
+// Connections still waiting when the listener closes are reset unread: they
+// are counted as refused, and said.
+void ServerSocket::countWaitingConnectionsReset() {
+    const int waiting = platform::waitingConnections(toPlatformSocket(listenSocket));
+    if (waiting <= 0) return;
+    log().warn("ServerSocket::close(): %d waiting connections reset unread", waiting);
+    logmgr::stats::count(logmgr::stats::counters().connectionsRefused,
+                         static_cast<std::uint64_t>(waiting));
 }

@@ -1,6 +1,8 @@
 // Time: calendar seconds, local-time conversion, monotonic time and pauses.
 #pragma once
 
+#include <pthread.h>
+
 #include <ctime>
 #include <string>
 
@@ -9,6 +11,14 @@ namespace platform {
 
 // Seconds since 1970-01-01 00:00 UTC.
 long long calendarSeconds();
+
+// Test seam: from now on calendarSeconds() reads `seconds` ahead of the
+// system clock that the system's own timed waits measure (0 ends it). The
+// two disagree so for a moment whenever the system clock is set back (by
+// NTP, date -s, a restored virtual machine) by that much.
+void stepCalendarClockForTests(long long seconds);
+// The step in force; 0 outside tests.
+long long calendarStepForTests();
 
 // Reentrant conversion of calendar seconds to local broken-down time.
 bool toLocalTime(long long seconds, std::tm& out);
@@ -25,9 +35,19 @@ void setLocalTimeZone(const std::string& zone);
 // Pauses the calling thread.
 void sleepMillis(int millis);
 
-// The calendar time `micros` microseconds from now, as the absolute
-// deadline of a timed wait on a condition variable.
-timespec calendarDeadlineAfterMicros(long micros);
+// Timed waits on condition variables measure the monotonic clock, so that
+// setting the system clock (NTP, date -s, a restored virtual machine)
+// neither stretches nor cuts them. On Linux the condition variable waits on
+// CLOCK_MONOTONIC; on Windows each wait is handed over as a relative
+// time-out, which the system counts in ticks that clock changes leave alone.
+//
+// Initialises a condition variable for waitUntil(); 0 on success, as
+// pthread_cond_init.
+int initMonotonicCondition(pthread_cond_t& condition);
+// Waits on `condition` (holding `mutex`, as pthread_cond_timedwait) until it
+// is signalled or monotonicNanos() reaches `deadlineNanos`. 0 when signalled
+// (or woken spuriously), ETIMEDOUT, or the error of a failed wait.
+int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos);
 
 }  // namespace platform
 }  // namespace logmgr

@@ -1,20 +1,18 @@
-// Deadlines for pthread_cond_timedwait, which both back-ends' thread
-// libraries (glibc, winpthreads) measure on the calendar clock.
-#include <time.h>
+// The calendar clock's test seam, shared by both back-ends.
+#include <atomic>
 
 #include "platform/clock.h"
 
 namespace logmgr {
 namespace platform {
 
-timespec calendarDeadlineAfterMicros(long micros) {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    long long nanos = static_cast<long long>(ts.tv_nsec) + static_cast<long long>(micros) * 1000;
-    ts.tv_sec += static_cast<time_t>(nanos / 1000000000LL);
-    ts.tv_nsec = static_cast<long>(nanos % 1000000000LL);
-    return ts;
+namespace {
+std::atomic<long long> calendarStep{0};
 }
+
+void stepCalendarClockForTests(long long seconds) { calendarStep.store(seconds); }
+
+long long calendarStepForTests() { return calendarStep.load(std::memory_order_relaxed); }
 
 }  // namespace platform
 }  // namespace logmgr

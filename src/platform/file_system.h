@@ -23,10 +23,15 @@ bool fileExists(const std::string& path);
 // Creates one directory level; its parent must exist.
 bool makeDirectory(const std::string& path);
 // Copies src to dst, replacing dst; false on any failure (dst is then not
-// left half-written under its own name).
+// left half-written under its own name). src may be held open by others,
+// for writing too.
 bool copyFile(const std::string& src, const std::string& dst);
 bool removeFile(const std::string& path);
 bool renameFile(const std::string& from, const std::string& to);
+// Renames `from` to `to` only if nothing is named `to`: false, and nothing
+// moved, when something is, or when the rename is impossible (on Windows, a
+// handle holds `from` without sharing deletion).
+bool renameNoReplace(const std::string& from, const std::string& to);
 // Creates the file empty, replacing any file of that name.
 bool createEmptyFile(const std::string& path);
 
@@ -62,8 +67,11 @@ public:
     // Writes the whole buffer unless the file system refuses; the number of
     // bytes that reached the file.
     std::size_t append(const char* data, std::size_t size);
-    // Cuts the last `bytes` bytes off the end of the file held open.
+    // Cuts the last `bytes` bytes off the end of the file held open. With 0
+    // it changes nothing and tells whether the file may be cut at all.
     bool shrink(std::size_t bytes);
+    // Empties the file held open, in place.
+    bool truncate();
     // True when `path` still names the file held open (not removed, renamed
     // away or replaced since it was opened).
     bool isAt(const std::string& path) const;

@@ -37,6 +37,13 @@ bool isConnectionRefused(int error);
 // or when it cannot be read.
 int pendingError(SocketHandle socket);
 
+// Bytes received on the socket and not read yet (closing it now resets the
+// connection); 0 when none or when this cannot be told.
+long unreadBytes(SocketHandle socket);
+// Connections waiting in a listener's backlog to be accepted (closing the
+// listener resets them); -1 when this system cannot tell.
+int waitingConnections(SocketHandle listener);
+
 // Resolves a host to an IPv4 address in network byte order: as a name
 // (getaddrinfo, thread-safe) first, then as a dotted address in any form
 // inet_addr accepts. False when neither works.
@@ -57,6 +64,8 @@ std::string socketErrorText(int error);
 // Parses a dotted-quad IPv4 address ("127.0.0.1"), nothing else: no names,
 // no short or octal forms. The address comes out in network byte order.
 bool parseIPv4Address(const std::string& text, std::uint32_t& address);
+// Listens with room for `backlog` connections waiting to be accepted (not
+// cut down to a smaller default).
 bool listenOn(SocketHandle socket, int backlog);
 // The local TCP port the socket is bound to, or -1.
 int localPort(SocketHandle socket);

@@ -29,5 +29,31 @@ void nameThisThread(const char* name);
 // pthread_mutex_lock; ETIMEDOUT when it gave up.
 int lockMutexWithin(pthread_mutex_t& mutex, int millis);
 
+// A mark that one thread holds until it lets go of it or ends. Another
+// thread can tell that the holder ended without letting go, as a thread does
+// whose thread-exit destructors never ran for it, and take the mark over.
+// The system releases it for the ended thread: a robust mutex on Linux, a
+// mutex object (which it abandons) on Windows.
+class ThreadMark {
+public:
+    ThreadMark();
+    ~ThreadMark();
+    ThreadMark(const ThreadMark&) = delete;
+    ThreadMark& operator=(const ThreadMark&) = delete;
+
+    // The calling thread holds the mark from now on; false when the mark
+    // could not be made or is held.
+    bool hold();
+    // The holding thread lets go.
+    void letGo();
+    // True when the holder ended without letting go: the calling thread
+    // then holds the mark. False while the holder runs, or when nobody held
+    // the mark (it is then left free).
+    bool takeOverFromEndedHolder();
+
+private:
+    void* mark;
+};
+
 }  // namespace platform
 }  // namespace logmgr

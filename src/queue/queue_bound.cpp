@@ -9,9 +9,8 @@
 
 namespace {
 
-// The longest single sleep of a waiting call. Condition waits measure on the
-// calendar clock, which may jump; the wait limit is kept on the monotonic
-// clock, so a jump stretches a wait by this much at most.
+// The longest single sleep of a waiting call: it looks again at least this
+// often whether the queue thread still runs.
 const long long kLongestSleepNanos = 100LL * 1000 * 1000;
 
 // The queue that the calling thread writes, if it is a queue thread.
@@ -25,7 +24,7 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
 
 QueueBound::QueueBound()
     : roomCond(),
-      condReady(pthread_cond_init(&roomCond, nullptr) == 0),
+      condReady(logmgr::platform::initMonotonicCondition(roomCond) == 0),
       maxBytes(0),
       admitBelow(0),
       policy(WAIT),
@@ -84,10 +83,8 @@ long long QueueBound::waitForRoom(pthread_mutex_t& queueMutex,
     ++waitingCalls;
     while (!hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && queueRunning.load() &&
            now < deadline) {
-        const long long sleep = std::min(deadline - now, kLongestSleepNanos);
-        const timespec until =
-            logmgr::platform::calendarDeadlineAfterMicros(static_cast<long>(sleep / 1000) + 1);
-        pthread_cond_timedwait(&roomCond, &queueMutex, &until);
+        logmgr::platform::waitUntil(roomCond, queueMutex,
+                                    now + std::min(deadline - now, kLongestSleepNanos));
         now = logmgr::platform::monotonicNanos();
     }
     --waitingCalls;

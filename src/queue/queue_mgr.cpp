@@ -30,6 +30,12 @@ const char kLogFileName[] = "Log File";
 
 // The queue thread's unannounced nap before it waits to be signalled.
 const long kNapMicros = 1000;
+const long long kNanosPerSecond = 1000000000LL;
+// A failing log file counts as working again once its writes have worked
+// this long without a failure: a file that fails and works by turns (a
+// fragment taken back leaves room for a short line) raises one alert, not
+// one per turn.
+const long long kSteadyWritesMillis = 1000;
 // A queue holding this many records is taken at once, without the nap.
 const std::size_t kRecordsWorthATurn = 1024;
 
@@ -77,6 +83,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       alertStderr(false),
       fileFailing(false),
       recordsLostToFile(0),
+      fileWorkingSince(0),
       queueThreadWaiting(false),
       queueThreadNapping(false),
       urgentPending(false),
@@ -101,7 +108,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
         pthread_mutex_destroy(&queueMutex);
         return;
     }
-    if (pthread_cond_init(&wakeCond, nullptr) != 0) {
+    if (logmgr::platform::initMonotonicCondition(wakeCond) != 0) {
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);
         return;
@@ -110,7 +117,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
         destroyWakeLocks();
         return;
     }
-    if (pthread_cond_init(&writtenCond, nullptr) != 0) {
+    if (logmgr::platform::initMonotonicCondition(writtenCond) != 0) {
         pthread_mutex_destroy(&writtenMutex);
         destroyWakeLocks();
         return;
@@ -243,10 +250,13 @@ void QueueMgr::runQueueMgr() {
 }
 
 bool QueueMgr::waitAndTake(RecordQueue& batch) {
-    timespec deadline{};
-    const long long now = clock ? clock() : logmgr::platform::calendarSeconds();
-    deadline.tv_sec = static_cast<time_t>(now + QUEUE_MANAGER_POLL_INTERVAL);
-    deadline.tv_nsec = 0;
+    // On the monotonic clock: setting the system clock back must not hold
+    // the queue thread up.
+    const long long now = clock ? clock() * kNanosPerSecond : logmgr::platform::monotonicNanos();
+    long long deadline = now + QUEUE_MANAGER_POLL_INTERVAL * kNanosPerSecond;
+    // A file that works again is said so in time, also when nothing arrives.
+    if (fileWorkingSince != 0)
+        deadline = std::min(deadline, (fileWorkingSince + kSteadyWritesMillis) * 1000000LL);
 
     logmgr::platform::lockShortHoldMutex(queueMutex);
     releaseWrittenBytes();
@@ -259,12 +269,13 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     // the wait releases it atomically, so no push or flush is missed.
     while (rc == 0 && managerRunning() && logQueue.empty()) {
         queueThreadWaiting = true;
-        rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &deadline);
+        rc = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
     }
     queueThreadWaiting = false;
     const bool failed = rc != 0 && rc != ETIMEDOUT;
     if (!failed) takeLocked(batch);
     pthread_mutex_unlock(&queueMutex);
+    announceFileRecovery(!managerRunning());
     if (failed) {
         diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
         return false;
@@ -284,9 +295,9 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
 // queueMutex held; 0 or a failed wait's code.
 int QueueMgr::napForRecords() {
     if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return 0;
-    const timespec nap = logmgr::platform::calendarDeadlineAfterMicros(napMicros);
+    const long long nap = logmgr::platform::monotonicNanos() + napMicros * 1000LL;
     queueThreadNapping = true;
-    const int rc = pthread_cond_timedwait(&wakeCond, &queueMutex, &nap);
+    const int rc = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
     queueThreadNapping = false;
     return rc == ETIMEDOUT ? 0 : rc;
 }
@@ -340,10 +351,9 @@ bool QueueMgr::waitUntilWritten(int millis, int stallMillis) {
         long long now;
         while (turnsWritten.load() < target && (now = logmgr::platform::monotonicMillis()) < deadline &&
                now < stallDeadline) {
-            const long long left = std::min(deadline, stallDeadline) - now;
-            const timespec until = logmgr::platform::calendarDeadlineAfterMicros(
-                static_cast<long>(left < 100 ? left : 100) * 1000);
-            pthread_cond_timedwait(&writtenCond, &writtenMutex, &until);
+            // Woken at least every 100 ms to see whether the writer moves.
+            const long long until = std::min(std::min(deadline, stallDeadline), now + 100);
+            logmgr::platform::waitUntil(writtenCond, writtenMutex, until * 1000000LL);
             const std::uint64_t moved = writeProgress();
             if (moved != progress) stallDeadline = logmgr::platform::monotonicMillis() + stallMillis;
             progress = moved;
@@ -550,6 +560,7 @@ void QueueMgr::noteFileResult(bool written) {
     const std::string& path = fileAppender.getFilePath();
     if (!written) {
         ++recordsLostToFile;
+        fileWorkingSince = 0;
         if (fileFailing) return;
         fileFailing = true;
         raiseAlert(CEventLogAppender::EVENT_ID_FILE_FAILING, {path},
@@ -557,9 +568,19 @@ void QueueMgr::noteFileResult(bool written) {
         return;
     }
     if (!fileFailing) return;
+    if (fileWorkingSince == 0) fileWorkingSince = std::max(1LL, logmgr::platform::monotonicMillis());
+    announceFileRecovery(false);
+}
+
+void QueueMgr::announceFileRecovery(bool atStop) {
+    if (!fileFailing || fileWorkingSince == 0) return;
+    if (!atStop && logmgr::platform::monotonicMillis() - fileWorkingSince < kSteadyWritesMillis)
+        return;
     const std::uint64_t lost = recordsLostToFile;
     fileFailing = false;
     recordsLostToFile = 0;
+    fileWorkingSince = 0;
+    const std::string& path = fileAppender.getFilePath();
     raiseAlert(CEventLogAppender::EVENT_ID_FILE_RECOVERED, {path, std::to_string(lost)},
                "Log file " + path + " is written again; " + std::to_string(lost) +
                    (lost == 1 ? " record was lost" : " records were lost"));

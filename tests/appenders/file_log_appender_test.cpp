@@ -70,8 +70,7 @@ TEST_F(RollingFileTest, LineLayoutAndDiagnosticsOfARollover) {
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
     std::vector<std::string> expected = {
         "LogMgr:DEBUG FileLogAppender() - Pointer Initialization Successful",
-        "LogMgr:DEBUG FileLogAppender::rollover(): Copied " + live() + " to " + backup(1),
-        deleteCommandLine(),
+        "LogMgr:DEBUG FileLogAppender::rollover(): Renamed " + live() + " to " + backup(1),
     };
     EXPECT_EQ(diagnostics(), expected);
 }
@@ -88,19 +87,21 @@ TEST_F(RollingFileTest, BackupShifting) {
     } cases[] = {
         {1, {1}, {"trigger", "old", "absent", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.1",
-          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+          "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
         {0, {1}, {"trigger", "backup 1", "absent", "absent", "absent"},
-         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L "}},
+         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
+          "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"%L.rolling\" >nul 2>&1"}},
         {-1, {}, {"trigger", "absent", "absent", "absent", "absent"},
-         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L "}},
+         {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
+          "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"%L.rolling\" >nul 2>&1"}},
         {3, {1}, {"trigger", "old", "backup 1", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
-          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+          "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
         {3, {1, 2, 3}, {"trigger", "old", "backup 1", "backup 2", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.3",
           "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.2 to %L.3",
           "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
-          "LogMgr:DEBUG FileLogAppender::rollover(): Copied %L to %L.1"}},
+          "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("maxBackupIndex " + std::to_string(c.maxBackupIndex));
@@ -130,40 +131,26 @@ TEST_F(RollingFileTest, BackupShifting) {
             for (size_t at; (at = line.find("%L")) != std::string::npos;) line.replace(at, 2, path);
             expected.push_back(line);
         }
-        expected.push_back("LogMgr:DEBUG FileAppender::rollover(): Delete - del \"" + path +
-                           "\" >nul 2>&1");
         EXPECT_EQ(appenderDiagnostics(diag.file("ZPLogMgrDebug.log")), expected);
     }
 }
 
-// A failed copy to ".1" must not cost the lines that exist only in the live
-// file: it stays, takes the triggering line, and the next try is a day later.
-TEST_F(RollingFileTest, FailedCopyKeepsTheLiveFile) {
-    // A non-empty directory named like the first backup: it can be neither
-    // removed nor replaced by the copy.
+// Something in the place of the oldest backup that cannot be deleted (here a
+// non-empty directory) does not hold the rollover up: it is set aside under
+// a name of its own, and said; the live file becomes ".1".
+TEST_F(RollingFileTest, UndeletableOldestBackupIsSetAside) {
     ASSERT_TRUE(logmgr::platform::makeDirectory(backup(1)));
     testsupport::writeFile(backup(1) + "/keep", "x");
     auto appender = makeAppender(1);
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
 
-    long long failedAt = kMarch2026 + kDay + 1;
-    testNow = failedAt;
+    testNow = kMarch2026 + kDay + 1;
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
-    EXPECT_EQ(describe(live()), "old,trigger");
-    EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
-    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender::rollover(): Copy FAILED " + live() +
-                          " to " + backup(1)));
-    EXPECT_TRUE(diagnosed(
-        "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
-    EXPECT_FALSE(diagnosed(deleteCommandLine()));
-
-    testNow = failedAt + kDay;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "same period"));
-    EXPECT_EQ(diagnosedCount("Copy FAILED"), 1);
-    testNow = failedAt + kDay + 1;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
-    EXPECT_EQ(diagnosedCount("Copy FAILED"), 2);
-    EXPECT_EQ(describe(live()), "old,trigger,same period,retry");
+    EXPECT_EQ(describe(live()), "trigger");
+    EXPECT_EQ(describe(backup(1)), "old");
+    EXPECT_EQ(readFile(backup(1) + ".deleting/keep"), "x");
+    EXPECT_TRUE(diagnosed("LogMgr:WARN FileLogAppender::rolloverFiles(): could not delete OLDEST "
+                          "file " + backup(1) + ", left as " + backup(1) + ".deleting"));
 }
 
 // A live file left by an earlier run and older than a day is rolled over by
@@ -232,8 +219,8 @@ TEST_F(RollingFileTest, HugeMaxBackupIndexShiftsOnlyTheBackupsOnDisk) {
 }
 
 // A live file removed or moved away from outside (rm -rf log/, a log
-// rotator) is noticed within a second of the appender's clock, not at each
-// line, and reopened at its path; the diagnostic log says so.
+// rotator) is noticed at the next batch of lines, also within the same
+// second, and reopened at its path; the diagnostic log says so.
 TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
     struct Case {
         const char* how;
@@ -265,9 +252,11 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         std::string directory = here.file("log");
         std::string path = logmgr::platform::joinPath(directory, "app.log");
         ASSERT_TRUE(logmgr::platform::makeDirectory(directory));
-        testNow = kMarch2026;
+        testNow = kMarch2026 - 5;
         FileLogAppender appender("Billing", directory, "app.log", 1, kQueuePattern, testClock);
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "before"));
+        testNow = kMarch2026;
+        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "just before"));
 
         if (!c.lose(directory, path)) {
             EXPECT_STRNE(c.how, "file removed");
@@ -276,12 +265,10 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         // Wine keeps a removed file under its name until the last handle on
         // it is closed; no system call can then tell it from one not removed.
         if (std::string(c.how) == "file removed" && testsupport::fileExists(path)) continue;
-        // Within the same second the loss goes unnoticed: no stat per line.
-        ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "same second"));
-        EXPECT_NE(describe(path), "same second");
-
-        testNow = kMarch2026 + 1;
+        // The next line already, within the same second of the appender's
+        // clock: no line goes into the file that is gone.
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "after"));
+        EXPECT_EQ(describe(path), "after");
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "and on"));
         EXPECT_EQ(describe(path), "after,and on");
         EXPECT_EQ(testsupport::countLinesContaining(
@@ -290,7 +277,7 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
                           " was removed or replaced; reopening it"),
                   1);
         // The new file starts a new period: no rollover a day after the old one.
-        testNow = kMarch2026 + kDay + 1;
+        testNow = kMarch2026 - 5 + kDay + 1;
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "next day"));
         EXPECT_EQ(describe(path + ".1"), "absent");
     }

@@ -1,6 +1,7 @@
 // What the rolling file does on Linux only: recorded creation times in an
 // extended attribute, inode attributes, file size limits and /dev/full.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,19 +17,23 @@
 
 using testsupport::setAppendOnly;
 
-// A copy that fails for want of space must not cost the existing backups
-// either: they are shifted only once the new one exists.
-TEST_F(RollingFileTest, FailedCopyLeavesTheBackupsAlone) {
+// A rollover needs no room: the live file becomes ".1" by a rename, which
+// takes the same time at any size, not by a copy as large as the file. With
+// no file allowed to grow past 10 bytes, the backups still move up and the
+// old lines become ".1"; only the triggering line, too long, is lost.
+TEST_F(RollingFileTest, RolloverNeedsNoRoomForACopy) {
     manager.reset();  // no diagnostic file: only the appender's files grow
     for (int n = 1; n <= 3; ++n)
         testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
     auto appender = makeAppender(3);
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+    struct stat before{};
+    ASSERT_EQ(::stat(live().c_str(), &before), 0);
 
     struct rlimit saved;
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     struct rlimit limited = saved;
-    limited.rlim_cur = 10;  // no file may grow past 10 bytes: the copy fails
+    limited.rlim_cur = 10;  // no file may grow past 10 bytes: a copy would fail
     void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
     testNow = kMarch2026 + kDay + 1;
@@ -39,19 +44,20 @@ TEST_F(RollingFileTest, FailedCopyLeavesTheBackupsAlone) {
     EXPECT_FALSE(written);
     std::vector<std::string> files;
     for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
-    EXPECT_EQ(files, (std::vector<std::string>{"old", "backup 1", "backup 2", "backup 3", "absent"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"", "old", "backup 1", "backup 2", "absent"}));
+    struct stat after{};
+    ASSERT_EQ(::stat(backup(1).c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the backup is not the file that was live";
 
-    // A day later, with room again, the rollover goes through as usual.
-    testNow = kMarch2026 + 2 * kDay + 2;
-    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "next day"));
-    files.clear();
-    for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
-    EXPECT_EQ(files, (std::vector<std::string>{"next day", "old", "backup 1", "backup 2", "absent"}));
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "with room"));
+    EXPECT_EQ(describe(live()), "with room");
 }
 
-// A live file that cannot be deleted keeps its content, is appended to, and
-// the rollover is tried again a day later.
-TEST_F(RollingFileTest, FailedDeleteAppendsAndRetriesADayLater) {
+// A live file that can be neither renamed nor emptied (append-only: the
+// counterpart of a file another program holds on Windows) is not copied
+// either: its lines would then be in two files. It keeps them all, is
+// appended to, and the rollover is tried again a day later.
+TEST_F(RollingFileTest, LiveFileThatCannotMoveKeepsEveryLineOnce) {
     auto appender = makeAppender(1);
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
     if (!setAppendOnly(live(), true)) GTEST_SKIP() << "append-only attribute not available here";
@@ -64,18 +70,57 @@ TEST_F(RollingFileTest, FailedDeleteAppendsAndRetriesADayLater) {
     testNow = failedAt;
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "trigger"));
     EXPECT_EQ(describe(live()), "old,trigger");
-    EXPECT_EQ(describe(backup(1)), "old");
+    EXPECT_EQ(describe(backup(1)), "absent");
     EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
-    EXPECT_TRUE(diagnosed(deleteCommandLine()));
-    EXPECT_TRUE(diagnosed("LogMgr:WARN FileAppender::rollover(): Deletion FAILED, file still exists"));
+    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender::rollover(): " + live() +
+                          " can be neither renamed nor emptied; it is kept"));
     EXPECT_TRUE(diagnosed(
         "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
 
     testNow = failedAt + kDay + 1;
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
-    EXPECT_EQ(diagnosedCount("Deletion FAILED"), 2);
+    EXPECT_EQ(diagnosedCount("can be neither renamed nor emptied"), 2);
     EXPECT_EQ(describe(live()), "old,trigger,retry");
-    EXPECT_EQ(describe(backup(1)), "old,trigger");
+    EXPECT_EQ(describe(backup(1)), "absent");
+
+    // Once it may move again, it does.
+    ASSERT_TRUE(setAppendOnly(live(), false));
+    testNow = failedAt + 2 * kDay + 2;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "moved"));
+    EXPECT_EQ(describe(live()), "moved");
+    EXPECT_EQ(describe(backup(1)), "old,trigger,retry");
+}
+
+// A backup that cannot move (immutable: the counterpart of one another
+// program holds on Windows) stops the shift: no backup is replaced, every
+// one stays where it was, the live file keeps its lines, and the next try a
+// day later completes once it may move.
+TEST_F(RollingFileTest, BackupThatCannotMoveKeepsEveryBackupInPlace) {
+    for (int n = 1; n <= 2; ++n)
+        testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
+    auto appender = makeAppender(3);
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
+    if (!testsupport::setImmutable(backup(2), true))
+        GTEST_SKIP() << "immutable attribute not available here";
+    struct Unlock {
+        std::string path;
+        ~Unlock() { testsupport::setImmutable(path, false); }
+    } unlock{backup(2)};
+
+    testNow = kMarch2026 + kDay + 1;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "held"));
+    std::vector<std::string> files;
+    for (int n = 0; n <= 3; ++n) files.push_back(describe(n ? backup(n) : live()));
+    EXPECT_EQ(files, (std::vector<std::string>{"old,held", "backup 1", "backup 2", "absent"}));
+    EXPECT_TRUE(diagnosed("LogMgr:WARN FileLogAppender::rolloverFiles(): " + backup(2) +
+                          " could not be moved; every backup stays where it was"));
+
+    ASSERT_TRUE(testsupport::setImmutable(backup(2), false));
+    testNow = kMarch2026 + 2 * kDay + 2;
+    ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "free"));
+    files.clear();
+    for (int n = 0; n <= 3; ++n) files.push_back(describe(n ? backup(n) : live()));
+    EXPECT_EQ(files, (std::vector<std::string>{"free", "old,held", "backup 1", "backup 2"}));
 }
 
 // Without a usable recorded creation time the file system's birth time counts.

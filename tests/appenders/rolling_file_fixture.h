@@ -97,9 +97,6 @@ protected:
     int diagnosedCount(const std::string& text) const {
         return testsupport::countLinesContaining(diagDir.file("ZPLogMgrDebug.log"), text);
     }
-    std::string deleteCommandLine() const {
-        return "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"" + live() + "\" >nul 2>&1";
-    }
 
     TempDir dir;
     TempDir diagDir;

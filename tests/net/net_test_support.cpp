@@ -118,6 +118,10 @@ ServerHarness::ServerHarness(bool diagnostics, int clientLimit)
                                     "net.log", 3, "NetTest");
     server.reset(new ServerSocket(port));
     server->clientLimit = clientLimit;
+    startServing();
+}
+
+void ServerHarness::startServing() {
     manager.running = true;
     serving = std::thread([this] {
         while (manager.running.load()) server->acceptConnections();

@@ -79,6 +79,8 @@ public:
 
     // Stops the serving thread (flag, wake, join) without closing the server.
     void stopServing();
+    // Serves again after stopServing().
+    void startServing();
     // stopServing(), then closes the server.
     void stop();
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -477,6 +479,66 @@ TEST(LogServerLimits, FullQueuePausesReadingUntilTheQueueCatchesUp) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRecords));
     for (int i = 0; i < kRecords; ++i)
         EXPECT_EQ(testsupport::messageOf(lines[i]), "r" + std::to_string(i) + " " + padding);
+}
+
+// Clients that stall inside frames of 999,999 bytes: the frames held
+// incomplete never take more than their budget (as much as the record queue
+// may hold) plus one receive chunk per connection. The other connections
+// wait, with what they sent, until room frees up; then every frame arrives.
+TEST(LogServerLimits, StalledLargeFramesHoldNoMoreThanTheirBudget) {
+    ServerHarness harness;
+    const std::size_t limit = 4 * 1024 * 1024;
+    harness.manager.queueMgr->setBacklogLimit(limit);
+    const int kPeers = 16;
+    const std::string prefix = "INFO+ZPLOG_FILE+large ";
+    std::vector<std::string> frames;
+    for (int i = 0; i < kPeers; ++i) {
+        std::string text = std::to_string(i) + " ";
+        frames.push_back(frame(prefix + text + std::string(999999 - prefix.size() - text.size(), 'x')));
+    }
+    const std::size_t kStallBefore = 10;  // the frame's last bytes
+    std::mutex mutex;
+    std::condition_variable resumed;
+    bool finish = false;
+    std::vector<std::thread> peers;
+    for (int i = 0; i < kPeers; ++i)
+        peers.emplace_back([&, i] {
+            RawPeer peer(harness.port);
+            const std::string& whole = frames[i];
+            peer.send(whole.substr(0, whole.size() - kStallBefore));
+            std::unique_lock<std::mutex> lock(mutex);
+            resumed.wait(lock, [&] { return finish; });
+            lock.unlock();
+            peer.send(whole.substr(whole.size() - kStallBefore));
+            peer.send(frame("<QUIT>"));
+            peer.receive(11);
+        });
+
+    const bool waited = harness.waitForDiagnostic("connections with large frames wait for room");
+    harness.stopServing();
+    std::size_t held = 0;
+    for (const ClientSocket& client : harness.server->clients) held += client.receiveBuffer.capacity();
+    harness.startServing();
+    EXPECT_TRUE(waited);
+    EXPECT_LE(held, limit + kPeers * 128 * 1024) << "incomplete frames hold " << held << " bytes";
+
+    // The queue thread writes what arrives; the stalled clients send the rest.
+    QueueMgr& queue = *harness.manager.queueMgr;
+    std::thread writer([&queue] { queue.runQueueMgr(); });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        finish = true;
+    }
+    resumed.notify_all();
+    for (std::thread& peer : peers) peer.join();
+    const std::string logFile = harness.dir.file("net.log");
+    const bool allWritten = testsupport::waitFor([&] {
+        return testsupport::countLinesContaining(logFile, " | NetTest | INFO    | large ") == kPeers;
+    });
+    harness.stopServing();
+    queue.flush();
+    writer.join();
+    EXPECT_TRUE(allWritten);
 }
 
 TEST(LogServerLifecycle, BindFailureReportsThePortAsGiven) {

@@ -86,6 +86,14 @@ TEST_F(FileSystemContract, RenameRemoveAndCreateEmpty) {
     EXPECT_EQ(readFile(path("to")), "content");
     EXPECT_FALSE(platform::renameFile(path("from"), path("other")));
 
+    // Without replacing: a name that is taken stops it, and both stay.
+    writeFile(path("from"), "moved");
+    EXPECT_FALSE(platform::renameNoReplace(path("from"), path("to")));
+    EXPECT_EQ(readFile(path("from")), "moved");
+    EXPECT_EQ(readFile(path("to")), "content");
+    EXPECT_TRUE(platform::renameNoReplace(path("from"), path("free")));
+    EXPECT_EQ(readFile(path("free")), "moved");
+
     EXPECT_TRUE(platform::createEmptyFile(path("to")));
     EXPECT_EQ(readFile(path("to")), "");
 
@@ -107,10 +115,15 @@ TEST_F(FileSystemContract, AppendFileWritesAtTheEndAndShrinks) {
     writeFile(path("live"), "");
     EXPECT_EQ(file.append("again", 5), 5u);
     EXPECT_EQ(readFile(path("live")), "again");
+    EXPECT_TRUE(file.truncate());
+    EXPECT_EQ(readFile(path("live")), "");
+    EXPECT_EQ(file.append("anew", 4), 4u);
+    EXPECT_EQ(readFile(path("live")), "anew");
     file.close();
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(file.append("x", 1), 0u);
     EXPECT_FALSE(file.shrink(1));
+    EXPECT_FALSE(file.truncate());
 }
 
 TEST_F(FileSystemContract, AppendFileKnowsWhetherItsPathStillNamesIt) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "logmgr/event_log_appender.h"
 #include "logmgr/file_log_appender.h"
@@ -58,6 +59,30 @@ TEST(Win32Only, ListenerPortIsExclusive) {
     EXPECT_FALSE(platformtest::bindSharingThePort(
         intruder, loopback, static_cast<unsigned short>(platform::localPort(listener))));
     platform::closeSocketHandle(intruder);
+    platform::closeSocketHandle(listener);
+}
+
+// A plain backlog may be cut by the provider to about 200 and a connection
+// that finds it full is reset: room asked for is room given. Connections
+// beyond 200 wait to be accepted. (Wine hands the backlog to Linux, which
+// never cuts it that far: there this passes with a plain backlog too.)
+TEST(Win32Only, ListenerKeepsTheBacklogItAskedFor) {
+    platform::SocketHandle listener = platform::createTcpSocket();
+    ASSERT_NE(listener, platform::kNoSocket);
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(platform::parseIPv4Address("127.0.0.1", loopback));
+    ASSERT_TRUE(platform::bindToAddress(listener, loopback, 0));
+    ASSERT_TRUE(platform::listenOn(listener, 1024));
+    const unsigned short port = static_cast<unsigned short>(platform::localPort(listener));
+    std::vector<platform::SocketHandle> waiting;
+    for (int i = 0; i < 300; ++i) {
+        platform::SocketHandle client = platform::createTcpSocket();
+        ASSERT_NE(client, platform::kNoSocket);
+        waiting.push_back(client);
+        ASSERT_TRUE(platform::connectTo(client, loopback, port))
+            << "connection " << i << ": error " << platform::lastError();
+    }
+    for (platform::SocketHandle client : waiting) platform::closeSocketHandle(client);
     platform::closeSocketHandle(listener);
 }
 

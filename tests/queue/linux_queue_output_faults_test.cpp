@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,28 @@ std::vector<std::string> alertsAbout(const std::string& logPath, size_t count) {
     return alerts;
 }
 
+// Standard error goes to a file for the object's lifetime; text() reads what
+// has arrived so far.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::string& path) : path(path), saved(::dup(2)) {
+        std::fflush(stderr);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+    }
+    std::string text() const { return testsupport::readBytes(path); }
+
+private:
+    std::string path;
+    int saved;
+};
+
 bool endsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -201,6 +225,48 @@ TEST(OutputFaults, FullDiskIsReportedAndLinesStayWhole) {
     EXPECT_EQ(countContaining(h.diagLines(), "LogMgr:WARN QueueMgr::raiseAlert() - Log file"), 2);
 }
 
+// After a line cut short, the fragment taken back leaves room for a short
+// line: with long and short lines in turns, writes fail and work by turns.
+// That is one failure, said once; "written again" is said only once writes
+// have kept working, with every record lost in between, and without waiting
+// for a stop.
+TEST(OutputFaults, WritesFailingByTurnsRaiseOneAlertEachWay) {
+    QueueHarness h;
+    h.build(500, 100, false);  // no diagnostic log: it would outgrow the limit
+    h.queue->setAlertStderr(true);
+    StderrToFile told(h.dir.file("stderr"));
+    h.startThread();
+    auto& c = counters();
+    const std::uint64_t failedBefore = c.fileFailed.load();
+    const std::uint64_t processedBefore = c.fileProcessed.load();
+    h.queue->push(record(900, 200, "before the limit"));
+    ASSERT_TRUE(waitFor([&] { return c.fileProcessed.load() == processedBefore + 1; }));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = testsupport::readBytes(h.logPath()).size() + 4096;
+    void (*savedHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int kTurns = 8;
+    for (int i = 1; i <= kTurns; ++i) {
+        h.queue->push(record(900, 200, "long " + std::string(8192, 'x')));
+        ASSERT_TRUE(waitFor([&] { return c.fileFailed.load() == failedBefore + i; }));
+        h.queue->push(record(900, 200, "short " + std::to_string(i)));
+        ASSERT_TRUE(waitFor([&] { return c.fileProcessed.load() == processedBefore + 1 + i; }));
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    const std::string failing =
+        "logmgr: Log file " + h.logPath() + " cannot be written; records are being lost\n";
+    const std::string recovered = "logmgr: Log file " + h.logPath() + " is written again; " +
+                                  std::to_string(kTurns) + " records were lost\n";
+    EXPECT_TRUE(waitFor([&] { return told.text() == failing + recovered; })) << told.text();
+    h.stopThread();
+    EXPECT_EQ(told.text(), failing + recovered);
+}
+
 // The log directory removed while the service runs, and its parent made
 // unwritable: the loss is noticed, each record that cannot be written is
 // counted and reported; once the parent is writable again the directory
@@ -225,7 +291,7 @@ TEST(OutputFaults, RemovedLogDirectoryIsRecreated) {
         std::string path;
         ~Restore() { setImmutable(path, false); }
     } restore{parent};
-    // The loss is looked for once a second: probe until a write fails.
+    // The loss is looked for at each batch: probe until a write fails.
     int probes = 0;
     ASSERT_TRUE(waitFor([&] {
         h.queue->push(record(900, 200, "probe " + std::to_string(probes++)));

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "queue_harness.h"
 
 using namespace queuetest;
@@ -42,7 +44,10 @@ private:
 };
 
 // Each turn's deadline an hour ahead: only a wake-up gets a record written.
-long long anHourAhead() { return static_cast<long long>(std::time(nullptr)) + 3600; }
+long long anHourAhead() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::seconds>(now).count() + 3600;
+}
 
 }  // namespace
 
@@ -218,6 +223,37 @@ TEST(QueueLifecycle, RecordPushedWhileTheThreadWritesIsNotLeftWaiting) {
     EXPECT_TRUE(waitFor([&] { return h.fileMessages().size() == 2; }));
     h.stopThread();
     EXPECT_EQ(h.fileMessages(), (std::vector<std::string>{"held", "between turns"}));
+}
+
+// The system clock set back (by NTP, date -s, a restored virtual machine)
+// must not hold records back: the queue thread's waits measure a clock that
+// never jumps. The seam makes the calendar the library reads ten minutes
+// ahead of the clock the system waits on, as it is right after such a step.
+// Lines still carry the calendar time.
+TEST(QueueLifecycle, ClockSetBackDelaysNoRecord) {
+    struct CalendarStep {
+        CalendarStep() { logmgr::platform::stepCalendarClockForTests(600); }
+        ~CalendarStep() { logmgr::platform::stepCalendarClockForTests(0); }
+    } step;
+    QueueHarness h;
+    h.build(500, 100);
+    h.startThread();
+    for (std::size_t i = 0; i < 5; ++i) {
+        const long long before = logmgr::platform::calendarSeconds();
+        h.queue->push(record(900, 200, "after the step " + std::to_string(i)));
+        ASSERT_TRUE(waitFor([&] { return h.fileMessages().size() == i + 1; })) << i;
+        const long long after = logmgr::platform::calendarSeconds();
+        const std::string line = testsupport::readLines(h.logPath()).back();
+        bool stampedWithTheCalendar = false;
+        for (long long second = before; second <= after; ++second) {
+            std::string expected;
+            h.queue->fileAppender.appendLine(severity(200), "", expected, second);
+            stampedWithTheCalendar |= line.compare(0, expected.find(" | "), expected, 0,
+                                                   expected.find(" | ")) == 0;
+        }
+        EXPECT_TRUE(stampedWithTheCalendar) << line;
+    }
+    h.stopThread();
 }
 
 // Records that arrive after the queue thread's final drain (as from the

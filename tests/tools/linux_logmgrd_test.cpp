@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket.h"
+#include "platform/socket_api.h"
 #include "service_daemon.h"
 #include "support/small_disk.h"
 #include "support/test_support.h"
@@ -156,4 +159,63 @@ TEST(LogmgrdDaemon, FullDiskIsSaidOnStandardError) {
     EXPECT_NE(lastStatistics(service.banner()).find(" file.processed=2 file.failed=1 "),
               std::string::npos)
         << service.banner();
+}
+
+// Clients that each send one frame and stay connected, more than the
+// descriptors of a low limit let the service serve at once, then a stop:
+// every record is written and nothing is refused. logmgrd raises its soft
+// descriptor limit to the hard one, so where the hard limit allows, none is
+// short while it serves; where it does not, the waiting connections are
+// read at the stop.
+TEST(LogmgrdDaemon, LowDescriptorLimitLosesNoWaitingConnection) {
+    struct Case {
+        const char* soft;
+        const char* hard;
+        bool descriptorsShort;
+    } cases[] = {{"40", "40", true}, {"40", "4096", false}};
+    const int kClients = 60;
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(logmgr::platform::resolveIPv4("127.0.0.1", loopback));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("ulimit -n ") + c.soft + ", hard " + c.hard);
+        TempDir dir;
+        const std::string limits = std::string("ulimit -S -n ") + c.soft + " && ulimit -H -n " +
+                                   c.hard + " && exec \"$0\" \"$@\"";
+        ServiceDaemon service(dir.path(), {"enableLogMgrDebug=true"}, {"/bin/sh", "-c", limits});
+        ASSERT_TRUE(service.ready()) << service.banner();
+        std::vector<int> clients;
+        std::vector<std::string> sent;
+        auto connectAndSend = [&](const std::string& text) {
+            int fd = logmgr::platform::createTcpSocket();
+            if (fd < 0) return false;
+            clients.push_back(fd);
+            if (!logmgr::platform::connectTo(fd, loopback, nsSocket::tcpPortOf(service.port)))
+                return false;
+            sent.push_back(text);
+            const std::string body = "INFO+ZPLOG_FILE+" + text;
+            char length[8];
+            std::snprintf(length, sizeof length, "%6d", static_cast<int>(body.size()));
+            const std::string frame = length + body;
+            return logmgr::platform::sendBytes(fd, frame.data(), frame.size()) ==
+                   static_cast<long>(frame.size());
+        };
+        // One record goes all the way while descriptors are plenty: a
+        // sanitizer build checks each type once, and that takes a descriptor.
+        ASSERT_TRUE(connectAndSend("first"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 1; }));
+        for (int i = 0; i < kClients; ++i) ASSERT_TRUE(connectAndSend("client " + std::to_string(i)));
+        EXPECT_EQ(service.stop(SIGTERM), 0) << service.banner();
+        for (int fd : clients) logmgr::platform::closeSocketHandle(fd);
+
+        std::vector<std::string> written = messagesOf(service.logFile);
+        std::sort(written.begin(), written.end());
+        std::sort(sent.begin(), sent.end());
+        EXPECT_EQ(written, sent);
+        EXPECT_NE(lastStatistics(service.banner()).find(" connections.refused=0 "),
+                  std::string::npos)
+            << service.banner();
+        EXPECT_EQ(testsupport::countLinesContaining(logPath(dir.path(), "ZPLogMgrDebug.log"),
+                                                    "accept() failed") > 0,
+                  c.descriptorsShort);
+    }
 }

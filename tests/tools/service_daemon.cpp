@@ -16,8 +16,10 @@ std::string textAfter(const std::string& text, const std::string& label, const c
     return text.substr(at, end - at);
 }
 
-ServiceDaemon::ServiceDaemon(const std::string& baseDir, const std::vector<std::string>& settings) {
-    std::vector<std::string> argv = {logmgrdPath(), "--base-dir", baseDir};
+ServiceDaemon::ServiceDaemon(const std::string& baseDir, const std::vector<std::string>& settings,
+                             const std::vector<std::string>& launcher) {
+    std::vector<std::string> argv = launcher;
+    argv.insert(argv.end(), {logmgrdPath(), "--base-dir", baseDir});
     argv.insert(argv.end(), settings.begin(), settings.end());
     process.reset(new ToolProcess(argv, baseDir));
     std::string portText;

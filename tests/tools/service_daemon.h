@@ -15,9 +15,12 @@ namespace toolstest {
 class ServiceDaemon {
 public:
     // Starts logmgrd --base-dir baseDir with the settings and waits for its
-    // banner; ready() tells whether it came.
+    // banner; ready() tells whether it came. A launcher (a program and its
+    // arguments) is run with logmgrd's own command line after them, to
+    // start it in its place.
     explicit ServiceDaemon(const std::string& baseDir,
-                           const std::vector<std::string>& settings = {});
+                           const std::vector<std::string>& settings = {},
+                           const std::vector<std::string>& launcher = {});
 
     bool ready() const { return port != 0; }
     int port = 0;             // the published number, e.g. 99900

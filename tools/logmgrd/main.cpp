@@ -10,6 +10,7 @@
 #include "logmgr/socket_primitives.h"
 #include "options.h"
 #include "platform/tools/broken_pipe.h"
+#include "platform/tools/descriptor_limit.h"
 #include "platform/tools/stop_requests.h"
 #include "port_file.h"
 #include "run_modes.h"
@@ -108,6 +109,9 @@ int main(int argc, char** argv) {
 
     // Before any service thread exists, so that they all inherit the mask.
     logmgr::platform::tools::ignoreBrokenPipe();
+    // The connection cap, not a low soft limit, decides how many clients
+    // are served at once.
+    logmgr::platform::tools::raiseDescriptorLimit();
     logmgr::platform::tools::prepareForRequests();
     PortFile portFile;
     if (!startService(options, baseDir, portFile)) return EXIT_FAILURE;

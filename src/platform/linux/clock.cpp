@@ -7,7 +7,9 @@
 namespace logmgr {
 namespace platform {
 
-long long calendarSeconds() { return static_cast<long long>(std::time(nullptr)); }
+long long calendarSeconds() {
+    return static_cast<long long>(std::time(nullptr)) + calendarStepForTests();
+}
 
 bool toLocalTime(long long seconds, std::tm& out) {
     std::time_t t = static_cast<std::time_t>(seconds);
@@ -29,6 +31,23 @@ long long monotonicNanos() {
 void setLocalTimeZone(const std::string& zone) {
     ::setenv("TZ", zone.c_str(), 1);
     ::tzset();
+}
+
+int initMonotonicCondition(pthread_cond_t& condition) {
+    pthread_condattr_t attributes;
+    int rc = pthread_condattr_init(&attributes);
+    if (rc != 0) return rc;
+    rc = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    if (rc == 0) rc = pthread_cond_init(&condition, &attributes);
+    pthread_condattr_destroy(&attributes);
+    return rc;
+}
+
+int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
+    timespec deadline{};
+    deadline.tv_sec = static_cast<time_t>(deadlineNanos / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(deadlineNanos % 1000000000LL);
+    return pthread_cond_timedwait(&condition, &mutex, &deadline);
 }
 
 void sleepMillis(int millis) {

@@ -67,6 +67,14 @@ bool renameFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system without the flag: only this process renames its files.
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    return !fileExists(to) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool createEmptyFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -119,6 +127,10 @@ bool AppendFile::shrink(std::size_t bytes) {
     struct stat status;
     if (::fstat(fd, &status) != 0 || static_cast<off_t>(bytes) > status.st_size) return false;
     return ::ftruncate(fd, status.st_size - static_cast<off_t>(bytes)) == 0;
+}
+
+bool AppendFile::truncate() {
+    return handle >= 0 && ::ftruncate(static_cast<int>(handle), 0) == 0;
 }
 
 bool AppendFile::isAt(const std::string& path) const {

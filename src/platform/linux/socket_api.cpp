@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -122,6 +123,23 @@ int pendingError(SocketHandle fd) {
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return 0;
     return error;
+}
+
+long unreadBytes(SocketHandle fd) {
+    int count = 0;
+    if (ioctl(fd, FIONREAD, &count) != 0) return 0;
+    return count;
+}
+
+// For a listening socket, TCP_INFO's unacknowledged count is the length of
+// its accept queue.
+int waitingConnections(SocketHandle listener) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        info.tcpi_state != TCP_LISTEN)
+        return -1;
+    return static_cast<int>(info.tcpi_unacked);
 }
 
 bool resolveIPv4(const std::string& host, std::uint32_t& address) {

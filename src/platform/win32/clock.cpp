@@ -17,7 +17,7 @@ long long calendarSeconds() {
     const unsigned long long ticks =
         (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     // 100-nanosecond ticks since 1601-01-01; 11644473600 s from there to 1970.
-    return static_cast<long long>(ticks / 10000000ULL) - 11644473600LL;
+    return static_cast<long long>(ticks / 10000000ULL) - 11644473600LL + calendarStepForTests();
 }
 
 // _localtime64_s works for any 64-bit time, whatever width time_t has.
@@ -53,6 +53,21 @@ long long monotonicNanos() { return performanceCounterIn(1000000000); }
 void setLocalTimeZone(const std::string& zone) {
     _putenv_s("TZ", zone.c_str());
     _tzset();
+}
+
+// winpthreads measures an absolute deadline on the calendar clock, so the
+// wait is handed over as what is left of it.
+int initMonotonicCondition(pthread_cond_t& condition) {
+    return pthread_cond_init(&condition, nullptr);
+}
+
+int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
+    long long rest = deadlineNanos - monotonicNanos();
+    if (rest < 0) rest = 0;
+    timespec relative{};
+    relative.tv_sec = static_cast<time_t>(rest / 1000000000LL);
+    relative.tv_nsec = static_cast<long>(rest % 1000000000LL);
+    return pthread_cond_timedwait_relative_np(&condition, &mutex, &relative);
 }
 
 void sleepMillis(int millis) {

@@ -36,13 +36,43 @@ bool fileExists(const std::string& path) {
 
 bool makeDirectory(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
 
-// Copies into a temporary name and moves it over dst, so a failed copy never
-// leaves a truncated file under the backup's name.
+namespace {
+
+bool copyContent(HANDLE in, HANDLE out) {
+    char buffer[64 * 1024];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in, buffer, sizeof buffer, &read, nullptr)) return false;
+        if (read == 0) return true;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer, read, &written, nullptr) || written != read) return false;
+    }
+}
+
+}  // namespace
+
+// Reads src through a handle that shares everything, so that a file held open
+// for writing (the live file) can be copied; CopyFile's own sharing might
+// refuse it. The copy goes to a temporary name first and is moved over dst,
+// so a failed copy never leaves a truncated file under the backup's name.
 bool copyFile(const std::string& src, const std::string& dst) {
     std::string temporary = dst + ".tmp";
-    bool ok = CopyFileA(src.c_str(), temporary.c_str(), FALSE) != 0 &&
-              MoveFileExA(temporary.c_str(), dst.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    HANDLE in = CreateFileA(src.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    HANDLE out = CreateFileA(temporary.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return false;
+    }
+    bool ok = copyContent(in, out);
+    ok = FlushFileBuffers(out) && ok;
+    ok = CloseHandle(out) && ok;
+    CloseHandle(in);
+    if (ok)
+        ok = MoveFileExA(temporary.c_str(), dst.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) DeleteFileA(temporary.c_str());
     return ok;
 }
@@ -53,6 +83,11 @@ bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0
 // refuses to).
 bool renameFile(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING an existing target makes it fail.
+bool renameNoReplace(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
 }
 
 bool createEmptyFile(const std::string& path) {
@@ -130,6 +165,13 @@ bool AppendFile::shrink(std::size_t bytes) {
     LARGE_INTEGER end;
     end.QuadPart = size.QuadPart - static_cast<long long>(bytes);
     return SetFilePointerEx(heldHandle(handle), end, nullptr, FILE_BEGIN) &&
+           SetEndOfFile(heldHandle(handle));
+}
+
+bool AppendFile::truncate() {
+    if (handle < 0) return false;
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(heldHandle(handle), start, nullptr, FILE_BEGIN) &&
            SetEndOfFile(heldHandle(handle));
 }
 

@@ -131,6 +131,15 @@ bool isWouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 
 bool isConnectionRefused(int error) { return error == WSAECONNREFUSED; }
 
+long unreadBytes(SocketHandle socket) {
+    u_long count = 0;
+    if (ioctlsocket(native(socket), FIONREAD, &count) != 0) return 0;
+    return static_cast<long>(count);
+}
+
+// Winsock does not tell how many connections wait to be accepted.
+int waitingConnections(SocketHandle) { return -1; }
+
 int pendingError(SocketHandle socket) {
     int error = 0;
     int length = sizeof error;
@@ -202,7 +211,14 @@ bool parseIPv4Address(const std::string& text, std::uint32_t& address) {
     return true;
 }
 
-bool listenOn(SocketHandle socket, int backlog) { return listen(native(socket), backlog) == 0; }
+// A plain backlog may be cut by the provider to about 200, and Windows
+// answers a connection that finds the backlog full with a reset. A negative
+// backlog is SOMAXCONN_HINT (in the Windows SDK's headers, not in
+// mingw-w64's): room for that many, kept between 200 and 65535.
+bool listenOn(SocketHandle socket, int backlog) {
+    const int hint = -backlog;
+    return listen(native(socket), hint) == 0;
+}
 
 int localPort(SocketHandle socket) {
     sockaddr_in sa;

@@ -24,6 +24,31 @@ void nameThisThread(const char* name) {
     reinterpret_cast<SetDescription>(reinterpret_cast<void*>(found))(GetCurrentThread(), wide);
 }
 
+ThreadMark::ThreadMark() : mark(CreateMutexA(nullptr, FALSE, nullptr)) {}
+
+ThreadMark::~ThreadMark() {
+    if (mark) CloseHandle(static_cast<HANDLE>(mark));
+}
+
+bool ThreadMark::hold() {
+    if (!mark) return false;
+    const DWORD result = WaitForSingleObject(static_cast<HANDLE>(mark), 0);
+    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void ThreadMark::letGo() {
+    if (mark) ReleaseMutex(static_cast<HANDLE>(mark));
+}
+
+// Windows abandons a mutex whose owner ends; the next wait learns it from
+// WAIT_ABANDONED and owns it.
+bool ThreadMark::takeOverFromEndedHolder() {
+    if (!mark) return false;
+    const DWORD result = WaitForSingleObject(static_cast<HANDLE>(mark), 0);
+    if (result == WAIT_ABANDONED) return true;
+    if (result == WAIT_OBJECT_0) ReleaseMutex(static_cast<HANDLE>(mark));
+    return false;
+}
 
 }  // namespace platform
 }  // namespace logmgr

@@ -1,0 +1,16 @@
+// How many descriptors the host may hold open.
+#pragma once
+
+namespace logmgr {
+namespace platform {
+namespace tools {
+
+// Raises the soft limit of open descriptors to the hard limit, so that the
+// service's own connection cap, not the soft limit, decides how many clients
+// it serves at once. Nothing happens where the system sets no such limit
+// for sockets (Windows).
+void raiseDescriptorLimit();
+
+}  // namespace tools
+}  // namespace platform
+}  // namespace logmgr

@@ -94,7 +94,11 @@ void freeThreadCaches(void* caches) { delete static_cast<ThreadCaches*>(caches);
 
 // The key is deleted when the library is unloaded (or the process ends), so
 // that a thread that ends later never calls into the library's unmapped
-// code; caches made after that are not freed.
+// code; caches made after that are not freed. It is made when the library
+// is loaded, not at a thread's first line: deleted at the process's end
+// only after the service that a host left running has been stopped there
+// (its stop is registered later, at LogMgrInit), so that the queue
+// thread's caches are still freed when it ends.
 class CachesKey {
 public:
     CachesKey() : created(pthread_key_create(&key, freeThreadCaches) == 0) {}
@@ -110,12 +114,13 @@ private:
     std::atomic<bool> created;
 };
 
+CachesKey cachesKey;
+
 ThreadCaches& threadCaches() {
-    static CachesKey key;
     thread_local ThreadCaches* caches = nullptr;
     if (caches == nullptr) {
         caches = new ThreadCaches();
-        key.keep(caches);
+        cachesKey.keep(caches);
     }
     return *caches;
 }

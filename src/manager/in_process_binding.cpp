@@ -60,7 +60,9 @@ void handBackThreadSlot(void* slot) {
 // The key whose destructor hands a thread's slot back. It is deleted when
 // the library is unloaded (or the process ends), so that a thread that ends
 // later never calls into the library's unmapped code; a thread that makes
-// its first call after that counts in the shared slot.
+// its first call after that counts in the shared slot. Made when the
+// library is loaded, so that at the process's end it is deleted only after
+// the stop of a service the host left running (registered at LogMgrInit).
 class SlotKey {
 public:
     SlotKey() : created(pthread_key_create(&key, handBackThreadSlot) == 0) {}
@@ -76,10 +78,9 @@ private:
     std::atomic<bool> created;
 };
 
-pthread_key_t* slotKey() {
-    static SlotKey key;
-    return key.get();
-}
+SlotKey threadSlotKey;
+
+pthread_key_t* slotKey() { return threadSlotKey.get(); }
 
 // A thread's first call claims its slot; without one the call counts in
 // the shared slot.

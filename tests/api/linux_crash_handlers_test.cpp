@@ -13,18 +13,18 @@ namespace {
 
 using Handler = void (*)(int, siginfo_t*, void*);
 
-// The handler function of the signal's action; null for SIG_DFL and SIG_IGN
-// given without SA_SIGINFO.
+// The handler function of the signal's action; null for an action given
+// without SA_SIGINFO (SIG_DFL, SIG_IGN, a plain handler).
 Handler handlerOf(int signal) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
     return (current.sa_flags & SA_SIGINFO) ? current.sa_sigaction : nullptr;
 }
 
-void (*plainHandlerOf(int signal))(int) {
+bool isDefault(int signal) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
-    return (current.sa_flags & SA_SIGINFO) ? nullptr : current.sa_handler;
+    return !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL;
 }
 
 void hostHandler(int, siginfo_t*, void*) {}
@@ -55,10 +55,10 @@ TEST_F(ServiceTest, HandlersComeWithTheServiceAndGoWithIt) {
     signal(SIGTERM, SIG_DFL);
     const Handler segvBefore = handlerOf(SIGSEGV);
     ASSERT_TRUE(start());
-    EXPECT_NE(handlerOf(SIGTERM), nullptr) << "a default SIGTERM is caught while it runs";
+    EXPECT_FALSE(isDefault(SIGTERM)) << "a default SIGTERM is caught while it runs";
     EXPECT_NE(handlerOf(SIGSEGV), segvBefore);
     LogMgrFini();
-    EXPECT_EQ(plainHandlerOf(SIGTERM), SIG_DFL);
+    EXPECT_TRUE(isDefault(SIGTERM));
     EXPECT_EQ(handlerOf(SIGSEGV), segvBefore);
 }
 
@@ -72,7 +72,7 @@ TEST_F(ServiceTest, HostsOwnHandlingIsLeftAlone) {
     pthread_sigmask(SIG_BLOCK, &term, &before);
     ASSERT_TRUE(start());
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    EXPECT_EQ(plainHandlerOf(SIGTERM), SIG_DFL) << "a blocked SIGTERM is the host's to take";
+    EXPECT_TRUE(isDefault(SIGTERM)) << "a blocked SIGTERM is the host's to take";
     EXPECT_EQ(handlerOf(SIGHUP), hostHandler) << "the host's own handler stays";
     // Installed by the host while the service runs: kept at LogMgrFini.
     install(SIGSEGV, hostHandler);
@@ -85,6 +85,6 @@ TEST_F(ServiceTest, CrashHandlerFalseInstallsNothing) {
     signal(SIGTERM, SIG_DFL);
     const Handler segvBefore = handlerOf(SIGSEGV);
     ASSERT_TRUE(start({{"crashHandler", "false"}}));
-    EXPECT_EQ(plainHandlerOf(SIGTERM), SIG_DFL);
+    EXPECT_TRUE(isDefault(SIGTERM));
     EXPECT_EQ(handlerOf(SIGSEGV), segvBefore);
 }

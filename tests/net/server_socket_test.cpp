@@ -246,7 +246,12 @@ TEST_F(LogServer, QuitIsAcknowledgedAndClosedAfterTheDelayWhileOthersAreServed) 
     ASSERT_TRUE(quitting.waitForEndOfStream(&extra));
     Clock::time_point closed = Clock::now();
     EXPECT_EQ(extra, "");
-    EXPECT_GE(closed - acknowledged, std::chrono::milliseconds(ServerSocket::ACK_CLOSE_DELAY_MILLIS));
+    // The server counts the delay from its send of the <ACK>, this test from
+    // its receipt, which can come milliseconds later (seen under wine): the
+    // close must not come before the delay less that transit.
+    const std::chrono::milliseconds kTransit(50);
+    EXPECT_GE(closed - acknowledged,
+              std::chrono::milliseconds(ServerSocket::ACK_CLOSE_DELAY_MILLIS) - kTransit);
     EXPECT_LT(otherServed, closed);
 
     EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG ClientSocket::readData() - Got a <QUIT> from client"), 1);

@@ -134,7 +134,9 @@ TEST_F(RollingFileTest, UnrecordedFileIsMeasuredFromItsBirthTime) {
             ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", attribute,
                                  std::strlen(attribute), 0), 0);
         }
-        long long afterCreation = std::time(nullptr);
+        // The file system stamps from a clock of its own, which can be a
+        // second ahead of time() at the turn of a second.
+        long long afterCreation = std::time(nullptr) + 1;
         FileLogAppender::startTime = 0;
         testNow = afterCreation + kDay + 2;
         FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);

@@ -17,6 +17,16 @@ scripts/install-deps.sh --windows
 # One wine prefix and one persistent wineserver for the whole leg: without
 # it every program pays wine's start-up, and wine's helper processes hold
 # CTest's output pipes open.
+# The wineserver holds one descriptor per socket and thread of every wine
+# process: the tests that open hundreds of connections, run side by side,
+# pass 1,024, and a wineserver out of descriptors crashes and takes the
+# running tests with it. It starts with a limit of at least 65,536 where
+# root may raise the hard limit, else with the hard limit.
+if [ "$(ulimit -Hn)" != unlimited ] && [ "$(ulimit -Hn)" -lt 65536 ]; then
+  ulimit -Hn 65536 2>/dev/null || true
+fi
+ulimit -n "$(ulimit -Hn)"
+echo "windows: wineserver descriptor limit $(ulimit -n)"
 export WINEPREFIX="${LOGMGR_WINEPREFIX:-/tmp/logmgr-wine-$(id -u)}"
 export WINEDEBUG=-all
 wine wineboot </dev/null >/dev/null 2>&1 || true

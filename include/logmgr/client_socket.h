@@ -15,8 +15,16 @@
 #include "logmgr/export.h"
 #include "logmgr/internal_log_obj.h"
 
-class LogMgr;
 class LogMgrLog;
+
+namespace logmgr {
+namespace log {
+class ServiceTie;
+}
+namespace queue {
+class QueueTie;
+}
+}  // namespace logmgr
 
 class LOGMGR_API ClientSocket : public nsSocket::AbstractSocket {
 public:
@@ -68,16 +76,29 @@ public:
     mutable bool awaitingRoom;
 
 private:
+    friend class ServerSocket;
+    // As ClientSocket(socket, state, lastError), for the server, which hands
+    // down its manager's links.
+    ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError,
+                 std::shared_ptr<const logmgr::log::ServiceTie> service,
+                 std::shared_ptr<const logmgr::queue::QueueTie> queueLink);
+
     enum FrameOutcome { FRAMES_NEED_MORE, FRAMES_QUIT, FRAMES_END };
 
     bool receiveAndHandle(std::size_t budget, bool withinRoom);
     // How many bytes may be read now (0: none until room is reserved).
-    std::size_t roomToRead(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
+    std::size_t roomToRead();
     // The whole size of the incomplete frame at the front of receiveBuffer,
     // 0 while its length field is incomplete or invalid.
     std::size_t incompleteFrameSize() const;
     void releaseRoom() const;
-    FrameOutcome handleBufferedFrames(const std::shared_ptr<const std::atomic<LogMgr*>>& link);
+    FrameOutcome handleBufferedFrames();
     void warnReceiveFailure(LogMgrLog& log, long result, int error) const;
     void releaseSpareCapacity();
+
+    // The diagnostic log and running flag, and the queue manager, of the
+    // manager that was running when the connection was made (its server's);
+    // none once that manager is gone: lines and records are then dropped.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
+    std::shared_ptr<const logmgr::queue::QueueTie> queueLink;
 };

@@ -13,10 +13,12 @@
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
 
-class LogMgr;
 class LogMgrLog;
 
 namespace logmgr {
+namespace log {
+class ServiceTie;
+}
 namespace platform {
 class AppendFile;
 }
@@ -94,6 +96,13 @@ public:
     static std::atomic<long long> startTime;
 
 private:
+    friend class QueueMgr;
+    // As the exported constructor, for the queue manager, which hands down
+    // its manager's diagnostic log (log/service_link.h).
+    FileLogAppender(std::shared_ptr<const logmgr::log::ServiceTie> service, std::string source,
+                    std::string dir, std::string fileName, int maxBackupIndex, std::string pattern,
+                    ClockFn clockFn = nullptr);
+
     // The steps before a line is rendered: rollover, the live file's path,
     // reopening. False when no file can take the line.
     bool prepareForLine(const std::string& message);
@@ -158,10 +167,10 @@ private:
     std::string filePath;
     int maxBackupIndex;
 
-    // The manager whose diagnostic log receives this appender's messages,
-    // that of currentLogMgr at construction; reads null once that manager
-    // is gone, or when there was none. Looked up once, here.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    // The diagnostic log of the manager current at construction, or of the
+    // queue manager's; reads no manager once that one is gone, or when there
+    // was none.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
     // Creation time of the live file held here when the file system refused
     // to record it.
     bool creationTimeInMemory;

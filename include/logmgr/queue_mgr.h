@@ -35,6 +35,12 @@
 class LogMgr;
 class LogMgrLog;
 
+namespace logmgr {
+namespace log {
+class ServiceTie;
+}
+}  // namespace logmgr
+
 class LOGMGR_API QueueMgr {
 public:
     // Longest wait of one turn of the queue thread, in seconds.
@@ -158,8 +164,16 @@ public:
     nsCLog::eSeverity logfileThreshold;
 
 private:
-    // The manager current at construction; reads null once it is gone.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    friend class LogMgr;
+    // As the exported constructor, for the manager, which hands down its
+    // diagnostic log and running flag (log/service_link.h).
+    QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> service,
+             nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
+             std::string logDir, std::string logFile, int maxBackupIndex, std::string source);
+
+    // The running manager's diagnostic log and running flag, as it was at
+    // construction; reads no manager once that one is gone.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
     CLogAppender::ClockFn clock;
     std::atomic<std::size_t> unwrittenBytes;
     std::atomic<std::size_t> backlogLimit;

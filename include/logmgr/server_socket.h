@@ -16,6 +16,12 @@ class LogMgr;
 class LogMgrLog;
 
 namespace logmgr {
+namespace log {
+class ServiceTie;
+}
+namespace queue {
+class QueueTie;
+}
 namespace platform {
 class Waker;
 struct PollEntry;
@@ -70,6 +76,14 @@ public:
     int clientLimit;
 
 private:
+    friend class LogMgr;
+    // As ServerSocket(port, listenAddress), for the manager `owner`, which
+    // hands down its diagnostic log and running flag (log/service_link.h)
+    // and its queue manager (queue/queue_link.h).
+    ServerSocket(int port, unsigned int listenAddress, LogMgr* owner,
+                 std::shared_ptr<const logmgr::log::ServiceTie> service,
+                 std::shared_ptr<const logmgr::queue::QueueTie> queueLink);
+
     enum ClientOutcome { CLIENT_KEEP, CLIENT_END, CLIENT_ACKNOWLEDGED_CLOSE };
 
     void openSocket();
@@ -96,9 +110,11 @@ private:
     // The manager's diagnostic log, or a silent one once it is gone.
     LogMgrLog& log() const;
 
-    // Designates logMgr until that manager is destroyed, null afterwards, so
-    // a server that outlives its manager never reaches the freed one.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    // logMgr's diagnostic log, running flag and queue manager until that
+    // manager is destroyed, none afterwards, so a server that outlives its
+    // manager never reaches the freed one. Its connections get the same.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
+    std::shared_ptr<const logmgr::queue::QueueTie> queueLink;
     std::shared_ptr<logmgr::platform::Waker> waker;
     // Set while the served connections are at clientLimit: the listener is
     // then left out of the wait, and the limit is reported once.

@@ -8,8 +8,8 @@
 
 #include "appenders/crash_line.h"
 #include "log/mutex_hold.h"
+#include "log/service_link.h"
 #include "logmgr/log_mgr_log.h"
-#include "manager/manager_link.h"
 #include "platform/crash_signals.h"
 #include "platform/file_system.h"
 
@@ -72,14 +72,15 @@ bool parseBackupNumber(const std::string& suffix, int highest, int& number) {
 
 }  // namespace
 
-FileLogAppender::FileLogAppender(std::string source, std::string dir, std::string fileName,
+FileLogAppender::FileLogAppender(std::shared_ptr<const logmgr::log::ServiceTie> link,
+                                 std::string source, std::string dir, std::string fileName,
                                  int maxBackupIndex, std::string pattern, ClockFn clockFn)
     : CLogAppender(std::move(source), std::move(pattern)),
       liveFile(new platform::AppendFile()),
       directory(dir),
       filePath(platform::joinPath(dir, fileName)),
       maxBackupIndex(maxBackupIndex),
-      managerLink(logmgr::manager::linkToCurrent()),
+      service(std::move(link)),
       creationTimeInMemory(false),
       creationTimeKept(0),
       refusalReported(false),
@@ -532,5 +533,5 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
 }
 
 LogMgrLog& FileLogAppender::diagnostics() const {
-    return logmgr::manager::diagnosticsOf(managerLink);
+    return logmgr::log::diagnosticsOf(service);
 }

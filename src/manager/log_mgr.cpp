@@ -114,7 +114,8 @@ bool LogMgr::createComponents(const std::string& syslogThreshold,
         logMgrLog.warn("LogMgr(): unknown logfileThreshold [%s], using %s",
                        logfileThreshold.c_str(),
                        nsCLog::getThresholdEnumAsString(logfileLevel).c_str());
-    queueMgr = new QueueMgr(syslogLevel, logfileLevel, logDir, logFile, maxBackupIndex, source);
+    queueMgr = new QueueMgr(logmgr::manager::linksOf(*this).service, syslogLevel, logfileLevel,
+                            logDir, logFile, maxBackupIndex, source);
     return serverSocket->isOpen() && queueMgr->isValid();
 }
 
@@ -122,9 +123,11 @@ bool LogMgr::createComponents(const std::string& syslogThreshold,
 // answers on. A port that another process takes between the probe and the
 // bind is skipped, so the published port is always one this manager holds.
 ServerSocket* LogMgr::listenOnFirstFreePort(unsigned int listenAddress) {
+    const logmgr::manager::ComponentLinks links = logmgr::manager::linksOf(*this);
     for (int candidate = FIRST_PORT; candidate <= LAST_PORT; ++candidate) {
         if (!nsSocket::isPortOpen(candidate)) continue;
-        ServerSocket* server = new ServerSocket(candidate, listenAddress);
+        ServerSocket* server =
+            new ServerSocket(candidate, listenAddress, this, links.service, links.queue);
         if (server->isOpen()) {
             port = candidate;
             return server;

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "log/service_link.h"
 #include "log/statistics.h"
-#include "logmgr/log_mgr.h"
+#include "logmgr/log_mgr_log.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
-#include "manager/manager_link.h"
-#include "net/connection_log_mgr.h"
 #include "net/receive_budget.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
 #include "platform/waker.h"
+#include "queue/queue_link.h"
 
 namespace platform = logmgr::platform;
 using logmgr::net::toPlatformSocket;
@@ -63,18 +63,21 @@ ServerSocket::ServerSocket()
       port(0),
       listenAddress(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
-      managerLink(),
+      service(),
+      queueLink(),
       waker(),
       limitReached(false),
       acceptPausedUntil(0),
       readsPaused(false),
       framesWaitForRoom(false) {}
 
-ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
-
-ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket() {
-    logMgr = currentLogMgr.load();
-    managerLink = logmgr::manager::linkToCurrent();
+ServerSocket::ServerSocket(int port, unsigned int listenAddress, LogMgr* owner,
+                           std::shared_ptr<const logmgr::log::ServiceTie> service,
+                           std::shared_ptr<const logmgr::queue::QueueTie> queueLink)
+    : ServerSocket() {
+    logMgr = owner;
+    this->service = std::move(service);
+    this->queueLink = std::move(queueLink);
     this->port = port;
     this->listenAddress = listenAddress;
     waker = std::make_shared<platform::Waker>();
@@ -82,11 +85,11 @@ ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket(
     if (listenSocket == nsSocket::NO_SOCKET) {
         listening = false;
         logMgr = nullptr;
-        managerLink.reset();
+        this->service.reset();
+        this->queueLink.reset();
         return;
     }
     listening = true;
-    logmgr::net::connectionLogMgr.store(managerLink);
     log().debug("ServerSocket() - Pointer Initialization Successful");
 }
 
@@ -102,7 +105,8 @@ ServerSocket& ServerSocket::operator=(const ServerSocket& source) {
 
 void ServerSocket::takeOver(const ServerSocket& source) {
     logMgr = source.logMgr;
-    managerLink = source.managerLink;
+    service = source.service;
+    queueLink = source.queueLink;
     listenSocket = source.listenSocket;
     listening = source.listening;
     port = source.port;
@@ -130,9 +134,9 @@ void ServerSocket::wake() {
     if (waker) waker->wake();
 }
 
-bool ServerSocket::managerRunning() const { return logmgr::manager::isRunning(managerLink); }
+bool ServerSocket::managerRunning() const { return logmgr::log::isRunning(service); }
 
-LogMgrLog& ServerSocket::log() const { return logmgr::manager::diagnosticsOf(managerLink); }
+LogMgrLog& ServerSocket::log() const { return logmgr::log::diagnosticsOf(service); }
 
 void ServerSocket::openSocket() {
     SocketHandle fd = platform::createTcpSocket();
@@ -196,7 +200,7 @@ void ServerSocket::pauseAfterFailedWait() {
 // Pauses reading while the queue holds more than its backlog limit, and says
 // so once each way in the diagnostic log.
 bool ServerSocket::updateReadsPaused() {
-    QueueMgr* queue = logmgr::manager::queueOf(managerLink);
+    QueueMgr* queue = logmgr::queue::linkedQueue(queueLink);
     bool backlogged = queue && queue->isBacklogged();
     if (backlogged != readsPaused) {
         readsPaused = backlogged;
@@ -334,7 +338,7 @@ void ServerSocket::admitClient(unsigned int socket) {
     }
     if (!platform::setKeepAlive(fd))
         log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", socket);
-    clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0));
+    clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0, service, queueLink));
     logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
 
@@ -467,7 +471,7 @@ void ServerSocket::handleWaitingConnections() {
         log().debug("ServerSocket::close(): Accepted a waiting client %d to read it",
                     toPublicSocket(fd));
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
-        ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0);
+        ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0, service, queueLink);
         finishClient(waiting, true);
     }
 }

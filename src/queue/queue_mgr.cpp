@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "log/mutex_hold.h"
+#include "log/service_link.h"
 #include "log/statistics.h"
 #include "log/vocabulary_names.h"
 #include "logmgr/log_mgr_log.h"
-#include "manager/manager_link.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -64,19 +64,20 @@ bool passes(nsCLog::eSeverity severity, nsCLog::eSeverity threshold) {
 }
 }  // namespace
 
-QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
+QueueMgr::QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> link,
+                   nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
                    std::string logDir, std::string logFile, int maxBackupIndex, std::string source)
     : queueRunning(false),
       valid(false),
       logQueue(),
-      fileAppender(source, logDir, logFile, maxBackupIndex, kLinePattern),
+      fileAppender(link, source, logDir, logFile, maxBackupIndex, kLinePattern),
       eventLogAppender(source, kEventSourceName, kLinePattern),
       queueMutex(),
       wakeMutex(),
       wakeCond(),
       syslogThreshold(syslogThreshold),
       logfileThreshold(logfileThreshold),
-      managerLink(logmgr::manager::linkToCurrent()),
+      service(std::move(link)),
       clock(nullptr),
       unwrittenBytes(0),
       backlogLimit(MAX_BACKLOG_BYTES),
@@ -100,7 +101,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       linesBeforeSlice(0),
       slicePhase(kSliceDone) {
     // No manager: unusable; its owner does not start it.
-    if (!logmgr::manager::linkedManager(managerLink)) return;
+    if (!logmgr::log::isLinked(service)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
     // Producers and the queue thread hold it only to append or to take.
     if (logmgr::platform::initShortHoldMutex(queueMutex) != 0) return;
@@ -653,6 +654,6 @@ void QueueMgr::setNap(long micros) { napMicros = micros; }
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 
-LogMgrLog& QueueMgr::diagnostics() { return logmgr::manager::diagnosticsOf(managerLink); }
+LogMgrLog& QueueMgr::diagnostics() { return logmgr::log::diagnosticsOf(service); }
 
-bool QueueMgr::managerRunning() { return logmgr::manager::isRunning(managerLink); }
+bool QueueMgr::managerRunning() { return logmgr::log::isRunning(service); }

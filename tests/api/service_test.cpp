@@ -14,7 +14,6 @@
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
-#include "net/connection_log_mgr.h"
 #include "support/reachability.h"
 #include "support/service_fixture.h"
 
@@ -357,7 +356,7 @@ TEST_F(ServiceTest, ListenAddressLimitsWhoCanConnect) {
 TEST_F(ServiceTest, ConnectionsAfterFiniReachNoManager) {
     ASSERT_TRUE(start());
     LogMgrFini();
-    EXPECT_EQ(logmgr::net::connectionLogMgr.load(), nullptr);
+    EXPECT_EQ(currentLogMgr.load(), nullptr);
     ClientSocket connection;
     EXPECT_FALSE(connection.writeData());
 }

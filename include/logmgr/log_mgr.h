@@ -42,6 +42,10 @@ public:
     LogMgr(const LogMgr&) = delete;
     LogMgr& operator=(const LogMgr&) = delete;
 
+    // Not running: the start failed (the diagnostic log says why: an
+    // address that cannot be listened on, no free port, a component or a
+    // thread that could not be made), the manager was built
+    // DiagnosticsOnly, or it has been shut down.
     bool logMgrRunning();
     // Stops both threads, writing every queued record, and frees the
     // components. In-process calls already inside the manager finish first;

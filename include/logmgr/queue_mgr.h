@@ -55,7 +55,12 @@ public:
     QueueMgr(const QueueMgr&) = delete;
     QueueMgr& operator=(const QueueMgr&) = delete;
 
+    // Not valid: built while no manager existed, or its locks could not be
+    // made, or shut down. Such a queue manager runs no turn, writes nothing
+    // and counts every record pushed to it as discarded.
     bool isValid();
+    // Whether the queue thread runs its turns: set by that thread while the
+    // manager runs, cleared by flush().
     bool queueMgrRunning();
 
     // Queues a copy of the record. Never waits for file or event-log I/O
@@ -233,7 +238,7 @@ private:
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
     bool waitAndTake(RecordQueue& batch);
-    int napForRecords();
+    bool napForRecords();
     void releaseWrittenBytes();
     void keepForReuse(std::string& text);
     // Moves every pending record into `batch` (empty on entry), holding

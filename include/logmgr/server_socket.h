@@ -52,6 +52,9 @@ public:
     ServerSocket& operator=(const ServerSocket& source);
     virtual ~ServerSocket();
 
+    // Not open: the listener could not be made, bound or set listening (the
+    // diagnostic log says which step failed), or the server is closed. A
+    // server that never opened serves nothing and reaches no manager.
     bool isOpen() const;
     // Serves connections until the manager stops running or the listener
     // fails.

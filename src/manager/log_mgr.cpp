@@ -34,8 +34,8 @@ bool readListenAddress(const std::string& text, std::uint32_t& address) {
 // fails every candidate port alike: said once, and no port is tried.
 bool canListenOn(const std::string& text, std::uint32_t address, LogMgrLog& log) {
     if (address == 0) return true;
-    const int error = logmgr::platform::addressBindError(address);
-    if (error == 0) return true;
+    if (logmgr::platform::canBindAddress(address)) return true;
+    const int error = logmgr::platform::lastError();
     log.error("LogMgr(): cannot listen on %s: %s%s; not started", text.c_str(),
               logmgr::platform::socketErrorText(error).c_str(),
               logmgr::platform::isAddressNotLocal(error) ? " (not an address of this machine)"

@@ -1,7 +1,6 @@
 #include "logmgr/queue_mgr.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -14,9 +13,11 @@
 #include "log/vocabulary_names.h"
 #include "logmgr/log_mgr_log.h"
 #include "platform/clock.h"
+#include "platform/last_error.h"
 #include "platform/threads.h"
 
 using logmgr::log::MutexHold;
+using logmgr::platform::WaitEnd;
 
 namespace {
 // One blank between the time and the first bar.
@@ -104,12 +105,12 @@ QueueMgr::QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> link,
     if (!logmgr::log::isLinked(service)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
     // Producers and the queue thread hold it only to append or to take.
-    if (logmgr::platform::initShortHoldMutex(queueMutex) != 0) return;
+    if (!logmgr::platform::initShortHoldMutex(queueMutex)) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
         return;
     }
-    if (logmgr::platform::initMonotonicCondition(wakeCond) != 0) {
+    if (!logmgr::platform::initMonotonicCondition(wakeCond)) {
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);
         return;
@@ -118,7 +119,7 @@ QueueMgr::QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> link,
         destroyWakeLocks();
         return;
     }
-    if (logmgr::platform::initMonotonicCondition(writtenCond) != 0) {
+    if (!logmgr::platform::initMonotonicCondition(writtenCond)) {
         pthread_mutex_destroy(&writtenMutex);
         destroyWakeLocks();
         return;
@@ -265,20 +266,21 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
     if (managerRunning()) queueRunning.store(true);
-    int rc = napForRecords();
+    WaitEnd end = napForRecords() ? WaitEnd::kWoken : WaitEnd::kFailed;
     // Producers and flush() look at queueThreadWaiting under queueMutex, and
     // the wait releases it atomically, so no push or flush is missed.
-    while (rc == 0 && managerRunning() && logQueue.empty()) {
+    while (end == WaitEnd::kWoken && managerRunning() && logQueue.empty()) {
         queueThreadWaiting = true;
-        rc = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
+        end = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
     }
     queueThreadWaiting = false;
-    const bool failed = rc != 0 && rc != ETIMEDOUT;
+    const bool failed = end == WaitEnd::kFailed;
+    const int error = failed ? logmgr::platform::lastError() : 0;
     if (!failed) takeLocked(batch);
     pthread_mutex_unlock(&queueMutex);
     announceFileRecovery(!managerRunning());
     if (failed) {
-        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", error);
         return false;
     }
     noteTaken(batch);
@@ -293,14 +295,14 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
 // nor spends a write on each handful. Only a queue still empty after the nap
 // gets the announced wait that producers signal. A record thus waits at most
 // the nap before it is taken. flush() ends the nap at once. Called with
-// queueMutex held; 0 or a failed wait's code.
-int QueueMgr::napForRecords() {
-    if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return 0;
+// queueMutex held; false when the wait failed.
+bool QueueMgr::napForRecords() {
+    if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return true;
     const long long nap = logmgr::platform::monotonicNanos() + napMicros * 1000LL;
     queueThreadNapping = true;
-    const int rc = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
+    const WaitEnd end = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
     queueThreadNapping = false;
-    return rc == ETIMEDOUT ? 0 : rc;
+    return end != WaitEnd::kFailed;
 }
 
 void QueueMgr::takeAll(RecordQueue& batch) {
@@ -334,7 +336,7 @@ bool QueueMgr::waitUntilWritten(int millis, int stallMillis) {
     if (!valid) return false;
     const long long start = logmgr::platform::monotonicMillis();
     const long long deadline = start + millis;
-    if (logmgr::platform::lockMutexWithin(queueMutex, stallMillis) != 0) return false;
+    if (!logmgr::platform::lockMutexWithin(queueMutex, stallMillis)) return false;
     // Records still queued are written in the turn after those taken.
     const std::uint64_t target = logQueue.empty() ? turnsTaken : turnsTaken + 1;
     if (!logQueue.empty()) {

@@ -1,9 +1,17 @@
 // The server's side of one accepted connection: reads frames, turns log
 // messages into records, answers "<QUIT>" with "<ACK>".
 //
-// A connection belongs to the server's socket thread: only that thread reads,
-// writes or closes it, and it is not safe for concurrent use. One held after
-// its manager is gone reaches no manager: its lines and records are dropped.
+// What it promises:
+//  - threads: a connection belongs to the server's socket thread: only that
+//    thread reads, writes or closes it; it is not safe for concurrent use;
+//  - ownership: it owns its socket and the bytes received but not parsed;
+//    a copy takes both over (the server keeps its connections in a vector);
+//    it reports to the manager its server was built by, or, built by a
+//    host, the one running then; one held after that manager is gone
+//    reaches no manager: its lines and records are dropped;
+//  - errors: readData() and writeData() return false to have the server end
+//    the connection; what went wrong is said in the diagnostic log, and bad
+//    input ends only that connection.
 #pragma once
 
 #include <atomic>
@@ -28,15 +36,20 @@ class QueueTie;
 
 class LOGMGR_API ClientSocket : public nsSocket::AbstractSocket {
 public:
+    // Without a socket, reporting to the running manager.
     ClientSocket();
+    // Takes ownership of an accepted socket; reports to the running manager.
     ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError);
     // Takes the source's handle over together with its unparsed bytes, so
     // that a connection moved inside the server's vector loses nothing.
     ClientSocket(const ClientSocket& source);
     ClientSocket& operator=(const ClientSocket& source);
+    // Releases the room reserved for an incomplete frame and closes.
     virtual ~ClientSocket();
 
+    // The handle held, to be changed in place.
     unsigned int& getSocket();
+    // True while an "<ACK>" is owed (readyToWrite).
     bool isReadyToWrite() const;
 
     // Reads what the connection has available (without waiting, up to a
@@ -64,6 +77,7 @@ public:
     // Tries again to reserve room for that frame; true once there is.
     bool reserveRoomAgain();
 
+    // Set when a "<QUIT>" arrived, cleared once the "<ACK>" has gone out.
     bool readyToWrite;
 
     // Bytes received but not yet parsed (at most one incomplete frame).
@@ -73,6 +87,7 @@ public:
     // Room reserved for the incomplete frame in receiveBuffer (see
     // net/receive_budget.h); 0 when none.
     mutable std::size_t frameRoom;
+    // What awaitsRoom() tells.
     mutable bool awaitingRoom;
 
 private:

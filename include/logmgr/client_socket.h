@@ -111,9 +111,8 @@ private:
     void warnReceiveFailure(LogMgrLog& log, long result, int error) const;
     void releaseSpareCapacity();
 
-    // The diagnostic log and running flag, and the queue manager, of the
-    // manager that was running when the connection was made (its server's);
-    // none once that manager is gone: lines and records are then dropped.
+    // What it uses of its manager: the diagnostic log, the running flag and
+    // the queue manager.
     std::shared_ptr<const logmgr::log::ServiceTie> service;
     std::shared_ptr<const logmgr::queue::QueueTie> queueLink;
 };

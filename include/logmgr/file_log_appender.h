@@ -182,9 +182,7 @@ private:
     std::string filePath;
     int maxBackupIndex;
 
-    // The diagnostic log of the manager current at construction, or of the
-    // queue manager's; reads no manager once that one is gone, or when there
-    // was none.
+    // What it uses of its manager: the diagnostic log.
     std::shared_ptr<const logmgr::log::ServiceTie> service;
     // Creation time of the live file held here when the file system refused
     // to record it.

@@ -60,8 +60,8 @@ public:
     static const int QUEUE_MANAGER_POLL_INTERVAL = 2;
 
     // Builds both appenders with the pattern "%d %t | %s | %e | %m" (the
-    // event-log appender under the event source "Zephra"). Valid only when a
-    // manager (currentLogMgr) exists.
+    // event-log appender under the event source "Zephra"), for the manager
+    // currentLogMgr designates (see isValid()).
     QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
              std::string logDir, std::string logFile, int maxBackupIndex, std::string source);
     // shutdown(); only after the queue thread has ended.
@@ -199,8 +199,7 @@ private:
              nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
              std::string logDir, std::string logFile, int maxBackupIndex, std::string source);
 
-    // The running manager's diagnostic log and running flag, as it was at
-    // construction; reads no manager once that one is gone.
+    // What it uses of its manager: the diagnostic log and the running flag.
     std::shared_ptr<const logmgr::log::ServiceTie> service;
     CLogAppender::ClockFn clock;
     std::atomic<std::size_t> unwrittenBytes;

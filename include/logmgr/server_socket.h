@@ -130,9 +130,8 @@ private:
     // The manager's diagnostic log, or a silent one once it is gone.
     LogMgrLog& log() const;
 
-    // logMgr's diagnostic log, running flag and queue manager until that
-    // manager is destroyed, none afterwards, so a server that outlives its
-    // manager never reaches the freed one. Its connections get the same.
+    // What it and its connections use of logMgr: the diagnostic log, the
+    // running flag and the queue manager.
     std::shared_ptr<const logmgr::log::ServiceTie> service;
     std::shared_ptr<const logmgr::queue::QueueTie> queueLink;
     std::shared_ptr<logmgr::platform::Waker> waker;

@@ -188,7 +188,6 @@ LogMgr::~LogMgr() {
     logmgr::manager::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
-    // Every component and client connection still held reads no manager now.
     logmgr::manager::retire(this);
 }
 

@@ -1,8 +1,6 @@
 // The links a manager hands down to the components it runs: its diagnostic
 // log and running flag (log/service_link.h) and its queue manager field
-// (queue/queue_link.h). One pair per manager, shared by all its components;
-// the manager's destructor cuts them, so that a component built by the host
-// and outliving its manager finds no manager instead of a freed one.
+// (queue/queue_link.h). One pair per manager, shared by all its components.
 #pragma once
 
 #include "log/service_link.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "log/diagnostic_tags.h"
 #include "log/service_link.h"
 #include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
@@ -175,7 +176,7 @@ void ServerSocket::acceptConnections() {
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
-            log().warn("ServerSocket::acceptC(): call to select() failed - %d",
+            log().warn(LOGMGR_TAG_SERVING ": call to select() failed - %d",
                        platform::lastError());
             pauseAfterFailedWait();
             continue;
@@ -206,12 +207,12 @@ bool ServerSocket::updateReadsPaused() {
         readsPaused = backlogged;
         if (backlogged)
             log().warn(
-                "ServerSocket::acceptC(): record queue over %zu bytes, "
+                LOGMGR_TAG_SERVING ": record queue over %zu bytes, "
                 "reading from clients paused",
                 queue->getBacklogLimit());
         else
             log().debug(
-                "ServerSocket::acceptC(): record queue drained, reading "
+                LOGMGR_TAG_SERVING ": record queue drained, reading "
                 "from clients resumed");
     }
     return readsPaused;
@@ -227,11 +228,11 @@ void ServerSocket::reserveRoomForWaitingFrames() {
     framesWaitForRoom = waiting;
     if (waiting)
         log().warn(
-            "ServerSocket::acceptC(): incomplete frames hold %zu bytes, connections with "
+            LOGMGR_TAG_SERVING ": incomplete frames hold %zu bytes, connections with "
             "large frames wait for room",
             logmgr::net::frameRoomInUse());
     else
-        log().debug("ServerSocket::acceptC(): room for every incomplete frame again");
+        log().debug(LOGMGR_TAG_SERVING ": room for every incomplete frame again");
 }
 
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
@@ -294,12 +295,12 @@ bool ServerSocket::atClientLimit() {
         limitReached = full;
         if (full)
             log().warn(
-                "ServerSocket::acceptC(): Limit of %d client connections reached, "
+                LOGMGR_TAG_SERVING ": Limit of %d client connections reached, "
                 "new connections wait until one ends",
                 clientLimit);
         else
             log().debug(
-                "ServerSocket::acceptC(): Below the limit of %d client connections, "
+                LOGMGR_TAG_SERVING ": Below the limit of %d client connections, "
                 "accepting again",
                 clientLimit);
     }
@@ -318,7 +319,7 @@ bool ServerSocket::acceptPending() {
         }
         int error = platform::lastError();
         if (platform::isWouldBlock(error)) return true;
-        log().warn("ServerSocket::acceptC(): accept() failed - %d", error);
+        log().warn(LOGMGR_TAG_SERVING ": accept() failed - %d", error);
         acceptPausedUntil = platform::monotonicMillis() + kAcceptRetryPauseMillis;
         return false;
     }
@@ -328,16 +329,16 @@ bool ServerSocket::acceptPending() {
 void ServerSocket::admitClient(unsigned int socket) {
     LogMgrLog& log = this->log();
     SocketHandle fd = toPlatformSocket(socket);
-    log.debug("ServerSocket::acceptC(): Accepted a new client...");
+    log.debug(LOGMGR_TAG_SERVING ": Accepted a new client...");
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
-        log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", socket);
+        log.warn(LOGMGR_TAG_SERVING ": Set non-blocking mode FAILED for %d, closed it", socket);
         logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
         platform::closeSocketHandle(fd);
         return;
     }
     if (!platform::setKeepAlive(fd))
-        log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", socket);
+        log.warn(LOGMGR_TAG_SERVING ": Set SO_KEEPALIVE FAILED for %d", socket);
     clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0, service, queueLink));
     logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
@@ -348,7 +349,7 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
     long long now = platform::monotonicMillis();
     for (std::size_t i = 0; i < polled; ++i) {
         if (!managerRunning()) {
-            log().debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
+            log().debug(LOGMGR_TAG_SERVING " - EXITING since LogMgr is *NOT* running");
             removeClosedClients();
             return false;
         }
@@ -358,7 +359,7 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
                 endClient(client);
                 break;
             case CLIENT_ACKNOWLEDGED_CLOSE:
-                log().debug("ServerSocket::acceptC(): Socket %d successfully closed",
+                log().debug(LOGMGR_TAG_SERVING ": Socket %d successfully closed",
                             client.socket);
                 client.close();
                 break;
@@ -382,7 +383,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     LogMgrLog& log = this->log();
     if (client.isReadyToWrite()) {
         if (!(ready & (platform::POLL_WRITABLE | kTroubleBits))) return CLIENT_KEEP;
-        log.debug("ServerSocket::acceptC(): Socket %d became writeable, handling it",
+        log.debug(LOGMGR_TAG_SERVING ": Socket %d became writeable, handling it",
                   client.socket);
         // After the "<ACK>" the connection stays until its close delay has passed.
         return client.writeData() ? CLIENT_KEEP : CLIENT_END;
@@ -391,7 +392,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     if (!(ready & (platform::POLL_READABLE | kTroubleBits))) return CLIENT_KEEP;
     // Looked at before every read: one pass may read many connections.
     if (updateReadsPaused()) return CLIENT_KEEP;
-    log.debug("ServerSocket::acceptC(): Socket %d became readable, handling it", client.socket);
+    log.debug(LOGMGR_TAG_SERVING ": Socket %d became readable, handling it", client.socket);
     return client.readData() ? CLIENT_KEEP : CLIENT_END;
 }
 
@@ -399,7 +400,7 @@ void ServerSocket::endClient(ClientSocket& client) {
     if (client.isOpen()) {
         int error = platform::pendingError(toPlatformSocket(client.socket));
         if (error != 0)
-            log().warn("ServerSocket::acceptC(): Encountered an error with client socket - %d",
+            log().warn(LOGMGR_TAG_SERVING ": Encountered an error with client socket - %d",
                        error);
     }
     client.close();

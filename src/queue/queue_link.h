@@ -1,7 +1,7 @@
 // The service's queue manager as the server and its connections reach it:
 // the manager's own pointer to it, read at each use, so that they follow the
-// manager as it builds and frees its queue manager. The manager cuts the
-// link as it is destroyed; the holders then find no queue manager.
+// manager as it builds and frees its queue manager. Cut with the service
+// link (log/service_link.h).
 #pragma once
 
 #include <atomic>

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "log/mutex_hold.h"
 #include "log/service_link.h"
 #include "log/statistics.h"
@@ -197,9 +198,8 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
     if (wake) pthread_cond_signal(&wakeCond);
 }
 
-// Appends under queueMutex; true when the queue thread waits and must be
-// signalled. Only a waiting queue thread needs the signal, and one signal
-// wakes it: while it writes, producers hand over without a system call.
+// Only a waiting queue thread needs the signal, and one signal wakes it:
+// while it writes, producers hand over without a system call.
 bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
     // Changed only under queueMutex: a plain store, not a locked add.
@@ -208,7 +208,7 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     logQueue.push_back(std::move(record));
     if (log.isEnabled()) {
         const InternalLogObj& queued = logQueue.back();
-        log.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+        log.debug(LOGMGR_TAG_QUEUED " - %d|%d|%s", static_cast<int>(queued.severity),
                   static_cast<int>(queued.target), queued.message.c_str());
     }
     // A FATAL record may be a process's last: it also ends the nap.
@@ -466,11 +466,10 @@ void QueueMgr::raiseBoundAlerts() {
                    {alert.text}, alert.text);
 }
 
-// Nothing here may wait or allocate: an ended thread may have left a lock
-// or the heap's lock held. The rest of the batch the queue thread was
-// writing goes first: of the slice it had routed, the lines its ended
-// write had not handled; then the records after that slice. Records still
-// queued are written where they stand.
+// The rest of the batch the queue thread was writing goes first: of the
+// slice it had routed, the lines its ended write had not handled; then the
+// records after that slice. Records still queued are written where they
+// stand, if queueMutex is free.
 void QueueMgr::writeFileLinesNow(long long localSeconds) {
     if (!valid) return;
     fileAppender.noteWriterEnded();
@@ -550,7 +549,7 @@ void QueueMgr::noteWrite(bool toFile, const std::string& message, bool written) 
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-        diagnostics().error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+        diagnostics().error(LOGMGR_TAG_FAILED_WRITE " - Failed to write [%s] to %s",
                             message.c_str(), toFile ? kLogFileName : kEventLogName);
     }
     if (toFile) noteFileResult(written);

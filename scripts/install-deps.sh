@@ -32,6 +32,8 @@ dpkg-query -W -f='${Status}' python3-venv 2>/dev/null | grep -q "ok installed" |
 need /usr/include/spdlog/spdlog.h libspdlog-dev
 need lnav lnav
 need /usr/sbin/logrotate logrotate
+# The layout check (scripts/check-format.sh) needs this very version.
+need clang-format-14 clang-format-14
 if [ "${1:-}" = "--fuzz" ]; then
   need clang++ clang
   # libFuzzer's runtime is only a recommendation of Debian 12's clang.

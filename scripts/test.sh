@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds logmgr and runs every test: the suite under AddressSanitizer+UBSan,
-# again under ThreadSanitizer, then an install into a temporary prefix with an
-# outside consumer built against it (CMake package and pkg-config), and a
-# short run of the frame reader's fuzz target; last, the Windows leg: the
-# DLL, tools and tests cross-built with mingw-w64 and run under wine
-# (scripts/windows-test.sh).
+# Checks the sources first: no #include reaches up a layer
+# (scripts/check-layers.py), and every C++ file is laid out as .clang-format
+# says (scripts/check-format.sh). Then builds logmgr and runs every test: the
+# suite under AddressSanitizer+UBSan, again under ThreadSanitizer, then an
+# install into a temporary prefix with an outside consumer built against it
+# (CMake package and pkg-config), and a short run of the frame reader's fuzz
+# target; last, the Windows leg: the DLL, tools and tests cross-built with
+# mingw-w64 and run under wine (scripts/windows-test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,6 +41,11 @@ run_suite() { # run_suite SANITIZER
 }
 
 status=0
+echo "=== layers: no #include reaches up a layer"
+if python3 scripts/check-layers.py; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+echo "=== format: every C++ file laid out as .clang-format says"
+if scripts/check-format.sh; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -1,5 +1,11 @@
 // Writes log lines to standard output. Exported for hosts; the service itself
 // does not use it.
+//
+// What it promises:
+//  - threads: writeLog() may run on several threads at once (each line is
+//    one insertion into std::cout), the rest as CLogAppender;
+//  - ownership: standard output is shared with the host;
+//  - errors: output errors are not detected; writeLog() returns true.
 #pragma once
 
 #include <string>
@@ -9,6 +15,7 @@
 
 class LOGMGR_API CConsoleLogAppender : public CLogAppender {
 public:
+    // As the CLogAppender constructors; copies write to the same output.
     CConsoleLogAppender();
     CConsoleLogAppender(std::string source, std::string pattern);
     CConsoleLogAppender(const CConsoleLogAppender& other);

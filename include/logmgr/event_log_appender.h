@@ -2,6 +2,14 @@
 // (native protocol), or to the syslog socket when no journal is reachable.
 // The EVENTLOG_*_TYPE values are the event types every platform's event log
 // is given.
+//
+// What it promises:
+//  - threads: one thread at a time per appender (the service's queue thread
+//    writes its own); copies may write on different threads at once;
+//  - ownership: copies share one registration with the event log, released
+//    when the last of them lets go;
+//  - errors: a write returns false when the event log could not be reached
+//    or did not take the event; the next write registers again.
 #pragma once
 
 #include <memory>
@@ -21,9 +29,11 @@ struct EventOrigin;
 
 class LOGMGR_API CEventLogAppender : public CLogAppender {
 public:
+    // The event types, as the Windows Event Log numbers them.
     static const unsigned short EVENTLOG_ERROR_TYPE = 1;
     static const unsigned short EVENTLOG_WARNING_TYPE = 2;
     static const unsigned short EVENTLOG_INFORMATION_TYPE = 4;
+    // The event id of every logged record.
     static const unsigned int EVENT_ID = 4096;
     // The service's own events, each with a text of its own in the message
     // table (Windows; insertion strings in brackets): the log file fails
@@ -70,11 +80,16 @@ public:
     // Releases a held registration; false when none was held.
     bool deRegisterEventLog();
 
+    // A severity's event type (ERROR and FATAL are errors, WARN a warning,
+    // the rest information) and category (1 FATAL to 5 DEBUG and others).
     unsigned short getEventType(nsCLog::eSeverity severity);
     unsigned short getEventCategory(nsCLog::eSeverity severity);
 
+    // The registration, shared by copies; null while none is held.
     std::shared_ptr<logmgr::platform::EventLogSink> eventLogHandle;
+    // Whether a registration is held.
     bool registered;
+    // The name events are reported under.
     std::string eventSourceName;
 
 private:

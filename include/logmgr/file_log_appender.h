@@ -1,5 +1,16 @@
 // The rolling log file: one live file, rolled into numbered backups when a
 // line arrives more than 24 hours after the live file's creation time.
+//
+// What it promises:
+//  - threads: writeLog() and writeLogs() may be called from any thread, one
+//    batch at a time (they take the file's mutex); the *Direct calls and
+//    isWriting() are for a crash handler: they take no lock;
+//  - ownership: the appender owns the live file it holds open and the
+//    numbered backups beside it; its diagnostics go to the manager running
+//    at construction (or the queue manager's), to none once it is gone;
+//  - errors: a line that could not be written returns false, and the
+//    diagnostic log says why; a live file that cannot be opened is tried
+//    again at the next line.
 #pragma once
 
 #include <pthread.h>
@@ -13,10 +24,12 @@
 #include "logmgr/export.h"
 #include "logmgr/log_appender.h"
 
-class LogMgr;
 class LogMgrLog;
 
 namespace logmgr {
+namespace log {
+class ServiceTie;
+}
 namespace platform {
 class AppendFile;
 }
@@ -30,6 +43,7 @@ public:
     // stamps (rollover test, creation time).
     FileLogAppender(std::string source, std::string dir, std::string fileName,
                     int maxBackupIndex, std::string pattern, ClockFn clockFn = nullptr);
+    // Closes the live file.
     virtual ~FileLogAppender();
 
     // Rolls over if due, then appends the rendered line and a newline in one
@@ -54,9 +68,12 @@ public:
     // and takes back the fragment of the next.
     void writeLogs(std::vector<PendingLine>& lines);
 
+    // Hold the file's mutex, which every write takes: while it is held, no
+    // line is written.
     void mutexLock();
     void mutexUnlock();
 
+    // The live file's path: the directory and file name given, joined.
     const std::string& getFilePath() const { return filePath; }
 
     // For a crash handler, when the queue thread cannot write: appends one
@@ -94,6 +111,13 @@ public:
     static std::atomic<long long> startTime;
 
 private:
+    friend class QueueMgr;
+    // As the exported constructor, for the queue manager, which hands down
+    // its manager's diagnostic log (log/service_link.h).
+    FileLogAppender(std::shared_ptr<const logmgr::log::ServiceTie> service, std::string source,
+                    std::string dir, std::string fileName, int maxBackupIndex, std::string pattern,
+                    ClockFn clockFn = nullptr);
+
     // The steps before a line is rendered: rollover, the live file's path,
     // reopening. False when no file can take the line.
     bool prepareForLine(const std::string& message);
@@ -158,10 +182,8 @@ private:
     std::string filePath;
     int maxBackupIndex;
 
-    // The manager whose diagnostic log receives this appender's messages,
-    // that of currentLogMgr at construction; reads null once that manager
-    // is gone, or when there was none. Looked up once, here.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    // What it uses of its manager: the diagnostic log.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
     // Creation time of the live file held here when the file system refused
     // to record it.
     bool creationTimeInMemory;

@@ -1,5 +1,13 @@
 // The log record that travels from a producer through the queue to the
 // appenders.
+//
+// What it promises:
+//  - threads: a plain value: one thread at a time per record, copies are
+//    independent;
+//  - ownership: a record owns its text; the queue takes records by moving
+//    them in;
+//  - errors: none; an unknown target or severity is kept as given and
+//    decided where the record is routed.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +20,22 @@ class LOGMGR_API InternalLogObj {
 public:
     // Empty message; target and severity are 0 until assigned.
     InternalLogObj();
+    // A record of the text, with no origin.
     InternalLogObj(nsCLog::eTarget target, nsCLog::eSeverity severity, std::string message);
+    // Copies and moves carry every field.
     InternalLogObj(const InternalLogObj& other);
     InternalLogObj(InternalLogObj&& other) noexcept;
     InternalLogObj& operator=(const InternalLogObj& other);
     InternalLogObj& operator=(InternalLogObj&& other) noexcept;
     ~InternalLogObj();
 
+    // Copies of the fields below.
     std::string getMessage() const;
     nsCLog::eTarget getTarget() const;
     nsCLog::eSeverity getSeverity() const;
 
+    // The text, where the record goes (file, event log or both) and how
+    // severe it is.
     std::string message;
     nsCLog::eTarget target;
     nsCLog::eSeverity severity;

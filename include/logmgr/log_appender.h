@@ -1,5 +1,14 @@
 // The appender base: layout pattern, source name, and the rendering of one
 // log line.
+//
+// What it promises:
+//  - threads: rendering (formatMessage, appendLine) may run on several
+//    threads at once; changing the pattern, the source or the clock may
+//    not run while lines are rendered;
+//  - ownership: an appender holds copies of its pattern and source, and
+//    owns whatever medium its subclass writes to;
+//  - errors: rendering cannot fail; writeLog() returns false when the
+//    medium did not take the line.
 #pragma once
 
 #include <string>
@@ -17,6 +26,7 @@ public:
     CLogAppender();
     // Note the order: source first, then pattern.
     CLogAppender(std::string source, std::string pattern);
+    // Copies the pattern, the source and the clock.
     CLogAppender(const CLogAppender& other);
     CLogAppender& operator=(const CLogAppender& other);
     virtual ~CLogAppender();
@@ -37,6 +47,7 @@ public:
     void appendLine(nsCLog::eSeverity severity, const std::string& message, std::string& out,
                     long long seconds);
 
+    // The source name; setSource() replaces it and returns true.
     std::string getSource();
     bool setSource(std::string& newSource);
 
@@ -45,9 +56,11 @@ public:
     // The current time by this appender's clock.
     long long now() const;
 
+    // The layout (see formatMessage) and the source name it puts at "%s".
     std::string pattern;
     std::string source;
 
 protected:
+    // The clock now() reads; never null.
     ClockFn clock;
 };

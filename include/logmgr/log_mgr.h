@@ -1,5 +1,15 @@
 // The log manager: owns the diagnostic log, the server and the queue
 // manager, and runs the queue and socket threads.
+//
+// What it promises:
+//  - threads: build, shut down and destroy a manager from one thread at a
+//    time; logMgrRunning() is for any thread, and the in-process calls of
+//    api.h may run on any thread throughout;
+//  - ownership: the manager owns its diagnostic log, server, queue manager
+//    and threads; the components it builds are handed its diagnostic log
+//    and running flag, and reach nothing once it is destroyed;
+//  - errors: a manager that could not start is not running
+//    (logMgrRunning()), and its diagnostic log says why.
 #pragma once
 
 #include <pthread.h>
@@ -42,6 +52,10 @@ public:
     LogMgr(const LogMgr&) = delete;
     LogMgr& operator=(const LogMgr&) = delete;
 
+    // Not running: the start failed (the diagnostic log says why: an
+    // address that cannot be listened on, no free port, a component or a
+    // thread that could not be made), the manager was built
+    // DiagnosticsOnly, or it has been shut down.
     bool logMgrRunning();
     // Stops both threads, writing every queued record, and frees the
     // components. In-process calls already inside the manager finish first;
@@ -50,9 +64,12 @@ public:
 
     // Constructed first and destroyed last, so every other step can log.
     LogMgrLog logMgrLog;
+    // What logMgrRunning() tells; the workers run while it is set.
     std::atomic<bool> running;
+    // The worker threads, while started.
     pthread_t socketThread;
     pthread_t queueThread;
+    // The components; null before they are made and once freed.
     ServerSocket* serverSocket;
     QueueMgr* queueMgr;
     // The port number chosen (99900..99999), 0 when none.

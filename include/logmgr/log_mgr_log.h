@@ -1,4 +1,12 @@
 // The library's own diagnostic log: "ZPLogMgrDebug.log" in the log directory.
+//
+// What it promises:
+//  - threads: any thread may log while the log exists; lines never
+//    interleave;
+//  - ownership: the log owns its file; the manager owns its log, and the
+//    components it runs write to it through their link to the manager;
+//  - errors: none reach the caller; a log whose file could not be opened
+//    drops its lines.
 #pragma once
 
 #include <pthread.h>
@@ -15,6 +23,7 @@ public:
     // logDir + "/ZPLogMgrDebug.log"; a failure to open is not reported and
     // later lines are dropped. When off, nothing is opened and no mutex exists.
     LogMgrLog(bool enabled, std::string logDir);
+    // Closes the file; no line may be logged meanwhile.
     ~LogMgrLog();
     LogMgrLog(const LogMgrLog&) = delete;
     LogMgrLog& operator=(const LogMgrLog&) = delete;
@@ -32,6 +41,8 @@ public:
     void mutexLock();
     void mutexUnlock();
 
+    // Whether the log was switched on (its file may still have failed to
+    // open).
     bool isEnabled() const { return enabled; }
 
     // Longest formatted text kept on one line (the library's bound for every

@@ -12,8 +12,13 @@
 // handler that runs there) never wait: their records are queued beyond the
 // bound.
 //
-// Unless said otherwise, a member is used under the queue manager's
-// queueMutex, the mutex the waits release.
+// What it promises:
+//  - threads: unless said otherwise, a member is used under the queue
+//    manager's queueMutex, the mutex the waits release;
+//  - ownership: the queue manager owns its bound; the bound holds nothing
+//    but its settings, its waiters' count and the alerts due;
+//  - errors: none reach the caller: a call at the bound learns only whether
+//    its record may be queued; drops are counted and alerted.
 #pragma once
 
 #include <pthread.h>
@@ -28,12 +33,15 @@
 
 class LOGMGR_API QueueBound {
 public:
+    // What a call at the bound does: wait for room (at most the wait time),
+    // or drop its record at once.
     enum eFullPolicy { WAIT, DROP };
 
     // 256 MiB of texts and record overhead.
     static constexpr std::size_t DEFAULT_MAX_BYTES = 256u * 1024u * 1024u;
     static constexpr long DEFAULT_WAIT_MILLIS = 1000;
 
+    // The defaults: DEFAULT_MAX_BYTES, WAIT, DEFAULT_WAIT_MILLIS.
     QueueBound();
     ~QueueBound();
     QueueBound(const QueueBound&) = delete;
@@ -42,6 +50,7 @@ public:
     // maxBytes 0 means no bound. Waiting calls look at the new settings at
     // once.
     void configure(std::size_t maxBytes, eFullPolicy policy, long waitMillis);
+    // The settings configure() made.
     std::size_t getMaxBytes() const { return maxBytes; }
     eFullPolicy getPolicy() const { return policy; }
     long getWaitMillis() const { return waitMillis; }

@@ -13,6 +13,19 @@
 // cleared running flag under queueMutex and waits on it, so a push or a
 // flush that lands while it is writing is never missed; the poll interval
 // only bounds a turn in which nothing arrives.
+//
+// What it promises:
+//  - threads: push(), pushText(), pushAll(), flush(), waitUntilWritten()
+//    and the queries are for any thread; runQueueMgr() is the queue
+//    thread's; the others say when they may be called;
+//  - ownership: the queue manager owns its appenders, its locks and the
+//    records queued; its manager owns it, and it reports to that manager's
+//    diagnostic log and follows its running flag, never reaching one that
+//    is gone;
+//  - errors: a queue manager that could not be built is not valid
+//    (isValid()); no call fails for a producer: what cannot be queued or
+//    written is counted, a failed write is said in the diagnostic log, and a
+//    failing log file raises alerts.
 #pragma once
 
 #include <pthread.h>
@@ -35,21 +48,33 @@
 class LogMgr;
 class LogMgrLog;
 
+namespace logmgr {
+namespace log {
+class ServiceTie;
+}
+}  // namespace logmgr
+
 class LOGMGR_API QueueMgr {
 public:
     // Longest wait of one turn of the queue thread, in seconds.
     static const int QUEUE_MANAGER_POLL_INTERVAL = 2;
 
     // Builds both appenders with the pattern "%d %t | %s | %e | %m" (the
-    // event-log appender under the event source "Zephra"). Valid only when a
-    // manager (currentLogMgr) exists.
+    // event-log appender under the event source "Zephra"), for the manager
+    // currentLogMgr designates (see isValid()).
     QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
              std::string logDir, std::string logFile, int maxBackupIndex, std::string source);
+    // shutdown(); only after the queue thread has ended.
     ~QueueMgr();
     QueueMgr(const QueueMgr&) = delete;
     QueueMgr& operator=(const QueueMgr&) = delete;
 
+    // Not valid: built while no manager existed, or its locks could not be
+    // made, or shut down. Such a queue manager runs no turn, writes nothing
+    // and counts every record pushed to it as discarded.
     bool isValid();
+    // Whether the queue thread runs its turns: set by that thread while the
+    // manager runs, cleared by flush().
     bool queueMgrRunning();
 
     // Queues a copy of the record. Never waits for file or event-log I/O
@@ -73,13 +98,15 @@ public:
     // the smaller of MAX_BACKLOG_BYTES and maxBytes. By default 256 MiB,
     // WAIT, 1000 ms. Callable while the queue runs.
     void setQueueBound(std::size_t maxBytes, QueueBound::eFullPolicy policy, long waitMillis);
+    // The bound as set; read it while no call changes it.
     const QueueBound& getQueueBound() const { return bound; }
 
     // Body of the queue thread: drains and writes until the manager's running
     // flag falls, then drains once more and returns.
     void runQueueMgr();
 
-    // Routes one record by target and threshold and writes it.
+    // Routes one record by target and threshold and writes it; on the queue
+    // thread, or while none runs.
     void processLogMsg(InternalLogObj& record);
 
     // Returns true once every record queued before the call has been
@@ -124,6 +151,8 @@ public:
     // Bytes of the records pushed and not yet written (message text plus
     // the record itself).
     std::size_t backlogBytes() const { return unwrittenBytes.load(); }
+    // Whether they hold more than the backlog limit, which setQueueBound()
+    // sets and setBacklogLimit() overrides. Any thread.
     bool isBacklogged() const { return unwrittenBytes.load() > backlogLimit.load(); }
     std::size_t getBacklogLimit() const { return backlogLimit.load(); }
     void setBacklogLimit(std::size_t bytes) { backlogLimit.store(bytes); }
@@ -146,20 +175,32 @@ public:
     // runs, cleared by flush(); both under wakeMutex, so a turn that begins as
     // the manager stops cannot set it again after the stopping flush().
     std::atomic<bool> queueRunning;
+    // What isValid() tells.
     bool valid;
     // Records pushed and not yet taken by the queue thread; under queueMutex.
     RecordQueue logQueue;
+    // The outputs; only the queue thread writes to them while it runs.
     FileLogAppender fileAppender;
     CEventLogAppender eventLogAppender;
+    // The locks named at the top; wakeCond is what the queue thread waits on
+    // (under queueMutex) and producers signal.
     pthread_mutex_t queueMutex;
     pthread_mutex_t wakeMutex;
     pthread_cond_t wakeCond;
+    // The least severity written to the event log and to the file.
     nsCLog::eSeverity syslogThreshold;
     nsCLog::eSeverity logfileThreshold;
 
 private:
-    // The manager current at construction; reads null once it is gone.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    friend class LogMgr;
+    // As the exported constructor, for the manager, which hands down its
+    // diagnostic log and running flag (log/service_link.h).
+    QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> service,
+             nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
+             std::string logDir, std::string logFile, int maxBackupIndex, std::string source);
+
+    // What it uses of its manager: the diagnostic log and the running flag.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
     CLogAppender::ClockFn clock;
     std::atomic<std::size_t> unwrittenBytes;
     std::atomic<std::size_t> backlogLimit;
@@ -219,7 +260,7 @@ private:
     // One turn's wait: returns with every pending record moved into `batch`,
     // or false after a failed wait (nothing taken).
     bool waitAndTake(RecordQueue& batch);
-    int napForRecords();
+    bool napForRecords();
     void releaseWrittenBytes();
     void keepForReuse(std::string& text);
     // Moves every pending record into `batch` (empty on entry), holding

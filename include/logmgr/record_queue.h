@@ -7,6 +7,12 @@
 // queue's lock never waits for a reallocation. clear(), which the queue
 // thread calls after writing and without the lock, grows the array to what
 // the turn held, so the next turns of that size fit.
+//
+// What it promises:
+//  - threads: none of its own: one thread at a time (the queue manager
+//    appends and swaps under its queueMutex);
+//  - ownership: the queue owns its records; swap() exchanges them whole;
+//  - errors: none; appending may only fail to allocate, as any container.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,7 @@ public:
     // KiB of records).
     static constexpr std::size_t MAX_KEPT_RECORDS = 16384;
 
+    // Walks the records in order: the array's, then the overflow's.
     template <bool Const>
     class Iterator {
         using Queue = std::conditional_t<Const, const RecordQueue, RecordQueue>;

@@ -1,8 +1,18 @@
 // The TCP log server: one thread accepts connections and serves them all.
 //
-// A server belongs to the socket thread that serves it: apart from wake(),
-// which any thread may call, only that thread calls its members, and only
-// after it has ended may another thread close or destroy the server.
+// What it promises:
+//  - threads: a server belongs to the socket thread that serves it: apart
+//    from wake(), which any thread may call, only that thread calls its
+//    members, and only after it has ended may another thread close or
+//    destroy the server;
+//  - ownership: it owns its listener and its connections (a copy takes them
+//    over); it reports to the manager it was built by (or, built by a host,
+//    the one running then) and hands its connections' records to that
+//    manager's queue manager; it never reaches a manager that is gone;
+//  - errors: a listener that could not be opened leaves isOpen() false;
+//    every other failure (a failed accept or wait, a client's bad input, a
+//    backlog that pauses reading) is said in the diagnostic log and the
+//    server goes on.
 #pragma once
 
 #include <atomic>
@@ -16,6 +26,12 @@ class LogMgr;
 class LogMgrLog;
 
 namespace logmgr {
+namespace log {
+class ServiceTie;
+}
+namespace queue {
+class QueueTie;
+}
 namespace platform {
 class Waker;
 struct PollEntry;
@@ -33,6 +49,7 @@ public:
     // An acknowledged connection is closed this long after its "<ACK>".
     static const int ACK_CLOSE_DELAY_MILLIS = 500;
 
+    // Not listening; serves nothing.
     ServerSocket();
     // Listens on 0.0.0.0 at the low 16 bits of `port`, with room for
     // MAX_CLIENT_CONNECTIONS connections waiting to be accepted.
@@ -44,8 +61,12 @@ public:
     // source, which is left closed: a shared listener would be closed twice.
     ServerSocket(const ServerSocket& source);
     ServerSocket& operator=(const ServerSocket& source);
+    // close().
     virtual ~ServerSocket();
 
+    // Not open: the listener could not be made, bound or set listening (the
+    // diagnostic log says which step failed), or the server is closed. A
+    // server that never opened serves nothing and reaches no manager.
     bool isOpen() const;
     // Serves connections until the manager stops running or the listener
     // fails.
@@ -59,10 +80,15 @@ public:
     // Safe from any thread.
     void wake();
 
+    // The manager the server reports to; null when it never opened.
     LogMgr* logMgr;
+    // The listener's handle; NO_SOCKET when closed.
     mutable unsigned int listenSocket;
+    // The connections being served (and those waiting for their close).
     std::vector<ClientSocket> clients;
+    // Whether the listener was opened and not yet closed.
     mutable bool listening;
+    // The port number given, as published (see LogMgr::FIRST_PORT).
     int port;
     // The local IPv4 address listened on, network byte order; 0 for all.
     unsigned int listenAddress;
@@ -70,6 +96,14 @@ public:
     int clientLimit;
 
 private:
+    friend class LogMgr;
+    // As ServerSocket(port, listenAddress), for the manager `owner`, which
+    // hands down its diagnostic log and running flag (log/service_link.h)
+    // and its queue manager (queue/queue_link.h).
+    ServerSocket(int port, unsigned int listenAddress, LogMgr* owner,
+                 std::shared_ptr<const logmgr::log::ServiceTie> service,
+                 std::shared_ptr<const logmgr::queue::QueueTie> queueLink);
+
     enum ClientOutcome { CLIENT_KEEP, CLIENT_END, CLIENT_ACKNOWLEDGED_CLOSE };
 
     void openSocket();
@@ -96,9 +130,10 @@ private:
     // The manager's diagnostic log, or a silent one once it is gone.
     LogMgrLog& log() const;
 
-    // Designates logMgr until that manager is destroyed, null afterwards, so
-    // a server that outlives its manager never reaches the freed one.
-    std::shared_ptr<const std::atomic<LogMgr*>> managerLink;
+    // What it and its connections use of logMgr: the diagnostic log, the
+    // running flag and the queue manager.
+    std::shared_ptr<const logmgr::log::ServiceTie> service;
+    std::shared_ptr<const logmgr::queue::QueueTie> queueLink;
     std::shared_ptr<logmgr::platform::Waker> waker;
     // Set while the served connections are at clientLimit: the listener is
     // then left out of the wait, and the limit is reported once.

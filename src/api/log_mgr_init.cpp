@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "manager/crash_guard.h"
-#include "manager/in_process_binding.h"
 #include "api/configuration.h"
+#include "log/diagnostic_tags.h"
 #include "logmgr/api.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
+#include "manager/crash_guard.h"
+#include "manager/in_process_binding.h"
 #include "platform/file_system.h"
 #include "platform/process_end.h"
 
@@ -72,7 +73,7 @@ void writeAtUnload() {
 bool ensureDirectory(const std::string& path) {
     if (logmgr::platform::fileExists(path)) return true;
     if (logmgr::platform::makeDirectory(path)) return true;
-    std::string message = "LogMgr-Wrapper::LogMgrIniti() - Could not create directory " + path + "\n";
+    std::string message = LOGMGR_TAG_INIT_OUTPUT " - Could not create directory " + path + "\n";
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
     return false;
@@ -81,7 +82,7 @@ bool ensureDirectory(const std::string& path) {
 // Said before the manager is built, which then fails and records why in its
 // diagnostic log: a mistyped address must not open the port to the network.
 void reportInvalidListenAddress(const std::string& address) {
-    std::string message = "LogMgr-Wrapper::LogMgrIniti() - Invalid listenAddress " + address +
+    std::string message = LOGMGR_TAG_INIT_OUTPUT " - Invalid listenAddress " + address +
                           " (expected an IPv4 address such as 127.0.0.1)\n";
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);

@@ -6,6 +6,14 @@
 
 #include "platform/event_log.h"
 
+// The event types of the exported API are those the platform's event log is
+// given.
+static_assert(CEventLogAppender::EVENTLOG_ERROR_TYPE == logmgr::platform::kErrorEvent &&
+                  CEventLogAppender::EVENTLOG_WARNING_TYPE == logmgr::platform::kWarningEvent &&
+                  CEventLogAppender::EVENTLOG_INFORMATION_TYPE ==
+                      logmgr::platform::kInformationEvent,
+              "event types differ from the platform's");
+
 CEventLogAppender::CEventLogAppender()
     : CLogAppender(),
       eventLogHandle(),

@@ -7,9 +7,10 @@
 #include <utility>
 
 #include "appenders/crash_line.h"
+#include "log/diagnostic_tags.h"
 #include "log/mutex_hold.h"
+#include "log/service_link.h"
 #include "logmgr/log_mgr_log.h"
-#include "manager/manager_link.h"
 #include "platform/crash_signals.h"
 #include "platform/file_system.h"
 
@@ -72,14 +73,15 @@ bool parseBackupNumber(const std::string& suffix, int highest, int& number) {
 
 }  // namespace
 
-FileLogAppender::FileLogAppender(std::string source, std::string dir, std::string fileName,
+FileLogAppender::FileLogAppender(std::shared_ptr<const logmgr::log::ServiceTie> link,
+                                 std::string source, std::string dir, std::string fileName,
                                  int maxBackupIndex, std::string pattern, ClockFn clockFn)
     : CLogAppender(std::move(source), std::move(pattern)),
       liveFile(new platform::AppendFile()),
       directory(dir),
       filePath(platform::joinPath(dir, fileName)),
       maxBackupIndex(maxBackupIndex),
-      managerLink(logmgr::manager::linkToCurrent()),
+      service(std::move(link)),
       creationTimeInMemory(false),
       creationTimeKept(0),
       refusalReported(false),
@@ -156,13 +158,13 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
             // Try again a full period from now rather than on every line.
             restartPeriodAt(lineTime);
             diagnostics().warn(
-                "FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
+                LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=%s",
                 message.c_str());
         }
     }
     followLiveFilePath();
     if (!liveFile->isOpen() && !openAgain()) {
-        diagnostics().error("FileAppender::writeLog(): %s could NOT be created", filePath.c_str());
+        diagnostics().error(LOGMGR_TAG_FILE_WRITE ": %s could NOT be created", filePath.c_str());
         return false;
     }
     return true;
@@ -330,7 +332,7 @@ bool FileLogAppender::backUpByCopy(const std::string& aside) {
                         firstBackup.c_str());
     diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
     if (!stampCreationTime(now())) {
-        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        diagnostics().error(LOGMGR_TAG_ROLLOVER ": FAILED to update FILE Creation Time");
         return false;
     }
     return true;
@@ -346,7 +348,7 @@ bool FileLogAppender::discardLiveFile(const std::string& aside) {
         closeStream();
         platform::removeFile(aside);
         std::string command = "del \"" + aside + "\" >nul 2>&1";
-        diagnostics().debug("FileAppender::rollover(): Delete - %s", command.c_str());
+        diagnostics().debug(LOGMGR_TAG_ROLLOVER ": Delete - %s", command.c_str());
         return replaceLiveFile();
     }
     if (!liveFile->isOpen() || !liveFile->truncate()) {
@@ -357,19 +359,18 @@ bool FileLogAppender::discardLiveFile(const std::string& aside) {
     }
     diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
     if (!stampCreationTime(now())) {
-        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        diagnostics().error(LOGMGR_TAG_ROLLOVER ": FAILED to update FILE Creation Time");
         return false;
     }
     return true;
 }
 
-// The rollover did not complete: every file is where it was, and the live
-// file takes the next lines; the rollover counts as failed.
+// Where a rollover that cannot complete ends (see rollover()).
 bool FileLogAppender::keepLiveFile(const std::string& firstBackup) {
     diagnostics().error("FileLogAppender::rollover(): %s is kept: %s could not be made free",
                         filePath.c_str(), firstBackup.c_str());
     if (!liveFile->isAt(filePath) && !openStream()) {
-        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
+        diagnostics().warn(LOGMGR_TAG_ROLLOVER ": %s could NOT be created", filePath.c_str());
     }
     return false;
 }
@@ -381,13 +382,13 @@ bool FileLogAppender::replaceLiveFile() {
     closeStream();
     platform::createEmptyFile(filePath);
     if (!stampCreationTime(now())) {
-        diagnostics().error("FileAppender::rollover(): FAILED to update FILE Creation Time");
+        diagnostics().error(LOGMGR_TAG_ROLLOVER ": FAILED to update FILE Creation Time");
         result = false;
     }
     // Appending to the file just created empty: every write goes to its end,
     // also after a failed line has been cut off again.
     if (!openStream()) {
-        diagnostics().warn("FileAppender::rollover(): %s could NOT be created", filePath.c_str());
+        diagnostics().warn(LOGMGR_TAG_ROLLOVER ": %s could NOT be created", filePath.c_str());
     }
     return result;
 }
@@ -402,7 +403,7 @@ bool FileLogAppender::shiftBackups(std::vector<BackupMove>& moves) {
                                       : backupPath(filePath, n + 1);
         if (!platform::renameNoReplace(move.from, move.to)) {
             diagnostics().warn(
-                "FileLogAppender::rolloverFiles(): %s could not be moved; every backup stays "
+                LOGMGR_TAG_BACKUP_SHIFT ": %s could not be moved; every backup stays "
                 "where it was",
                 move.from.c_str());
             undoBackupShift(moves);
@@ -423,14 +424,14 @@ void FileLogAppender::commitBackupShift(const std::vector<BackupMove>& moves) {
     const std::string oldest = backupPath(filePath, maxBackupIndex);
     for (const BackupMove& move : moves) {
         if (move.from != oldest)
-            diagnostics().debug("FileLogAppender::rolloverFiles(): Renamed %s to %s",
+            diagnostics().debug(LOGMGR_TAG_BACKUP_SHIFT ": Renamed %s to %s",
                                 move.from.c_str(), move.to.c_str());
         else if (platform::removeFile(move.to))
-            diagnostics().debug("FileLogAppender::rolloverFiles(): Deleted OLDEST file %s",
+            diagnostics().debug(LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %s",
                                 move.from.c_str());
         else
             diagnostics().warn(
-                "FileLogAppender::rolloverFiles(): could not delete OLDEST file %s, left as %s",
+                LOGMGR_TAG_BACKUP_SHIFT ": could not delete OLDEST file %s, left as %s",
                 move.from.c_str(), move.to.c_str());
     }
 }
@@ -532,5 +533,5 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
 }
 
 LogMgrLog& FileLogAppender::diagnostics() const {
-    return logmgr::manager::diagnosticsOf(managerLink);
+    return logmgr::log::diagnosticsOf(service);
 }

@@ -34,8 +34,8 @@ bool readListenAddress(const std::string& text, std::uint32_t& address) {
 // fails every candidate port alike: said once, and no port is tried.
 bool canListenOn(const std::string& text, std::uint32_t address, LogMgrLog& log) {
     if (address == 0) return true;
-    const int error = logmgr::platform::addressBindError(address);
-    if (error == 0) return true;
+    if (logmgr::platform::canBindAddress(address)) return true;
+    const int error = logmgr::platform::lastError();
     log.error("LogMgr(): cannot listen on %s: %s%s; not started", text.c_str(),
               logmgr::platform::socketErrorText(error).c_str(),
               logmgr::platform::isAddressNotLocal(error) ? " (not an address of this machine)"
@@ -114,7 +114,8 @@ bool LogMgr::createComponents(const std::string& syslogThreshold,
         logMgrLog.warn("LogMgr(): unknown logfileThreshold [%s], using %s",
                        logfileThreshold.c_str(),
                        nsCLog::getThresholdEnumAsString(logfileLevel).c_str());
-    queueMgr = new QueueMgr(syslogLevel, logfileLevel, logDir, logFile, maxBackupIndex, source);
+    queueMgr = new QueueMgr(logmgr::manager::linksOf(*this).service, syslogLevel, logfileLevel,
+                            logDir, logFile, maxBackupIndex, source);
     return serverSocket->isOpen() && queueMgr->isValid();
 }
 
@@ -122,9 +123,11 @@ bool LogMgr::createComponents(const std::string& syslogThreshold,
 // answers on. A port that another process takes between the probe and the
 // bind is skipped, so the published port is always one this manager holds.
 ServerSocket* LogMgr::listenOnFirstFreePort(unsigned int listenAddress) {
+    const logmgr::manager::ComponentLinks links = logmgr::manager::linksOf(*this);
     for (int candidate = FIRST_PORT; candidate <= LAST_PORT; ++candidate) {
         if (!nsSocket::isPortOpen(candidate)) continue;
-        ServerSocket* server = new ServerSocket(candidate, listenAddress);
+        ServerSocket* server =
+            new ServerSocket(candidate, listenAddress, this, links.service, links.queue);
         if (server->isOpen()) {
             port = candidate;
             return server;
@@ -185,7 +188,6 @@ LogMgr::~LogMgr() {
     logmgr::manager::GateClosure closure;
     LogMgr* self = this;
     currentLogMgr.compare_exchange_strong(self, nullptr);
-    // Every component and client connection still held reads no manager now.
     logmgr::manager::retire(this);
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "log/service_link.h"
 #include "log/statistics.h"
 #include "logmgr/log_mgr_log.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
-#include "manager/manager_link.h"
-#include "net/connection_log_mgr.h"
 #include "net/frame.h"
 #include "net/frame_reader.h"
 #include "net/message_body.h"
@@ -16,11 +15,12 @@
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/socket_api.h"
+#include "queue/queue_link.h"
 
 namespace platform = logmgr::platform;
 namespace net = logmgr::net;
-using logmgr::manager::diagnosticsOf;
-using logmgr::manager::ManagerLink;
+using logmgr::log::diagnosticsOf;
+using logmgr::queue::QueueLink;
 
 namespace {
 
@@ -37,8 +37,8 @@ const std::size_t kShareAtClose = 16 * 1024 * 1024;
 
 // Incomplete frames may hold as much as the record queue may: a budget of
 // their own, so that neither can starve the other.
-std::size_t frameRoomLimit(const ManagerLink& link) {
-    QueueMgr* queue = logmgr::manager::queueOf(link);
+std::size_t frameRoomLimit(const QueueLink& link) {
+    QueueMgr* queue = logmgr::queue::linkedQueue(link);
     return queue ? queue->getBacklogLimit() : QueueMgr::MAX_BACKLOG_BYTES;
 }
 
@@ -47,36 +47,42 @@ std::size_t frameRoomLimit(const ManagerLink& link) {
 const std::size_t kTypicalFrameBytes = 64;
 const std::size_t kMaxRecordsReserved = 4096;
 
-// The connection's records go to the linked manager's queue, those of one
-// read together: one lock hand-over for all of them.
+// The connection's records go to the linked queue manager, those of one read
+// together: in order, under one hand-over of its lock. Dropped (and counted)
+// when there is no queue manager to take them.
 class QueueSink final : public net::RecordSink {
   public:
     // Room for about as many records as `bytes` of typical frames hold, so
     // that a long read is gathered without repeated reallocation.
-    QueueSink(const ManagerLink& link, std::size_t bytes) : link(link) {
+    QueueSink(const QueueLink& link, std::size_t bytes) : link(link) {
         records.reserve(std::min(bytes / kTypicalFrameBytes, kMaxRecordsReserved));
     }
     ~QueueSink() {
-        if (!records.empty()) net::queueRecords(link, records);
+        if (records.empty()) return;
+        if (QueueMgr* queue = logmgr::queue::linkedQueue(link))
+            queue->pushAll(records);
+        else
+            logmgr::stats::count(logmgr::stats::counters().discarded, records.size());
     }
     void take(InternalLogObj&& record) override { records.push_back(std::move(record)); }
 
   private:
-    const ManagerLink& link;
+    const QueueLink& link;
     std::vector<InternalLogObj> records;
 };
 
 }  // namespace
 
-ClientSocket::ClientSocket()
-    : AbstractSocket(), readyToWrite(false), ackSentAt(0), frameRoom(0), awaitingRoom(false) {}
-
-ClientSocket::ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError)
+ClientSocket::ClientSocket(unsigned int socket, nsSocket::SocketState state, int lastError,
+                           std::shared_ptr<const logmgr::log::ServiceTie> service,
+                           std::shared_ptr<const logmgr::queue::QueueTie> queueLink)
     : AbstractSocket(socket, state, lastError),
       readyToWrite(false),
       ackSentAt(0),
       frameRoom(0),
-      awaitingRoom(false) {}
+      awaitingRoom(false),
+      service(std::move(service)),
+      queueLink(std::move(queueLink)) {}
 
 ClientSocket::ClientSocket(const ClientSocket& source)
     : AbstractSocket(source),
@@ -84,7 +90,9 @@ ClientSocket::ClientSocket(const ClientSocket& source)
       receiveBuffer(std::move(source.receiveBuffer)),
       ackSentAt(source.ackSentAt),
       frameRoom(source.frameRoom),
-      awaitingRoom(source.awaitingRoom) {
+      awaitingRoom(source.awaitingRoom),
+      service(source.service),
+      queueLink(source.queueLink) {
     source.receiveBuffer.clear();
     source.frameRoom = 0;
     source.awaitingRoom = false;
@@ -102,6 +110,8 @@ ClientSocket& ClientSocket::operator=(const ClientSocket& source) {
     awaitingRoom = source.awaitingRoom;
     source.frameRoom = 0;
     source.awaitingRoom = false;
+    service = source.service;
+    queueLink = source.queueLink;
     return *this;
 }
 
@@ -122,9 +132,7 @@ bool ClientSocket::readData() { return receiveAndHandle(kShareOfOneEvent, true);
 bool ClientSocket::readAvailableFrames() { return receiveAndHandle(kShareAtClose, false); }
 
 bool ClientSocket::receiveAndHandle(std::size_t budget, bool withinRoom) {
-    // Looked up once per call: the manager stays for the whole call.
-    const ManagerLink link = net::connectionLogMgr.link();
-    LogMgrLog& log = diagnosticsOf(link);
+    LogMgrLog& log = diagnosticsOf(service);
     if (socket == nsSocket::NO_SOCKET) {
         log.warn("ClientSocket::readData(): Client Disconnected");
         return false;
@@ -137,7 +145,7 @@ bool ClientSocket::receiveAndHandle(std::size_t budget, bool withinRoom) {
     char chunk[kReceiveChunk];
     std::size_t received = 0;
     while (received < budget) {
-        const std::size_t room = withinRoom ? roomToRead(link) : sizeof chunk;
+        const std::size_t room = withinRoom ? roomToRead() : sizeof chunk;
         // A large frame without room reserved waits in the socket.
         if (room == 0) return true;
         const std::size_t wanted = std::min(room, sizeof chunk);
@@ -147,7 +155,7 @@ bool ClientSocket::receiveAndHandle(std::size_t budget, bool withinRoom) {
             received += static_cast<std::size_t>(n);
             receiveBuffer.append(chunk, static_cast<std::size_t>(n));
             const std::size_t held = receiveBuffer.size();
-            FrameOutcome outcome = handleBufferedFrames(link);
+            FrameOutcome outcome = handleBufferedFrames();
             // The frame the room was for was at the front: it is done once
             // anything was taken.
             if (receiveBuffer.size() < held) releaseRoom();
@@ -168,12 +176,12 @@ bool ClientSocket::receiveAndHandle(std::size_t budget, bool withinRoom) {
 
 // Without room reserved a connection holds at most one receive chunk; a
 // frame larger than that is read on only once its whole size is reserved.
-std::size_t ClientSocket::roomToRead(const ManagerLink& link) {
+std::size_t ClientSocket::roomToRead() {
     const std::size_t held = receiveBuffer.size();
     if (frameRoom > held) return frameRoom - held;
     const std::size_t frame = incompleteFrameSize();
     if (frame <= kReceiveChunk) return held < kReceiveChunk ? kReceiveChunk - held : kReceiveChunk;
-    if (!net::reserveFrameRoom(frame, frameRoomLimit(link))) {
+    if (!net::reserveFrameRoom(frame, frameRoomLimit(queueLink))) {
         awaitingRoom = true;
         return 0;
     }
@@ -186,7 +194,7 @@ std::size_t ClientSocket::roomToRead(const ManagerLink& link) {
 bool ClientSocket::reserveRoomAgain() {
     if (!awaitingRoom) return true;
     const std::size_t frame = incompleteFrameSize();
-    if (frame > 0 && !net::reserveFrameRoom(frame, frameRoomLimit(net::connectionLogMgr.link())))
+    if (frame > 0 && !net::reserveFrameRoom(frame, frameRoomLimit(queueLink)))
         return false;
     frameRoom = frame;
     awaitingRoom = false;
@@ -237,9 +245,9 @@ void ClientSocket::warnReceiveFailure(LogMgrLog& log, long result, int error) co
                  reported);
 }
 
-ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames(const ManagerLink& link) {
-    QueueSink sink(link, receiveBuffer.size());
-    net::FrameReader reader(sink, diagnosticsOf(link));
+ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
+    QueueSink sink(queueLink, receiveBuffer.size());
+    net::FrameReader reader(sink, diagnosticsOf(service));
     switch (reader.handleFrames(receiveBuffer)) {
         case net::FrameReader::QUIT:
             readyToWrite = true;
@@ -252,7 +260,7 @@ ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames(const ManagerLink&
 }
 
 bool ClientSocket::writeData() {
-    LogMgrLog& log = diagnosticsOf(net::connectionLogMgr.link());
+    LogMgrLog& log = diagnosticsOf(service);
     if (socket == nsSocket::NO_SOCKET) {
         log.warn("ClientSocket::writeData(): Client Disconnected");
         return false;
@@ -269,5 +277,5 @@ bool ClientSocket::writeData() {
 }
 
 bool ClientSocket::convertToLogObj(std::string& body, InternalLogObj& record) {
-    return net::parseMessageBody(body, record, diagnosticsOf(net::connectionLogMgr.link()));
+    return net::parseMessageBody(body, record, diagnosticsOf(service));
 }

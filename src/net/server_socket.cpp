@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "log/diagnostic_tags.h"
+#include "log/service_link.h"
 #include "log/statistics.h"
-#include "logmgr/log_mgr.h"
+#include "logmgr/log_mgr_log.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/socket_primitives.h"
-#include "manager/manager_link.h"
-#include "net/connection_log_mgr.h"
 #include "net/receive_budget.h"
 #include "net/socket_handle.h"
 #include "platform/clock.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
 #include "platform/waker.h"
+#include "queue/queue_link.h"
 
 namespace platform = logmgr::platform;
 using logmgr::net::toPlatformSocket;
@@ -63,18 +64,21 @@ ServerSocket::ServerSocket()
       port(0),
       listenAddress(0),
       clientLimit(MAX_CLIENT_CONNECTIONS),
-      managerLink(),
+      service(),
+      queueLink(),
       waker(),
       limitReached(false),
       acceptPausedUntil(0),
       readsPaused(false),
       framesWaitForRoom(false) {}
 
-ServerSocket::ServerSocket(int port) : ServerSocket(port, 0u) {}
-
-ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket() {
-    logMgr = currentLogMgr.load();
-    managerLink = logmgr::manager::linkToCurrent();
+ServerSocket::ServerSocket(int port, unsigned int listenAddress, LogMgr* owner,
+                           std::shared_ptr<const logmgr::log::ServiceTie> service,
+                           std::shared_ptr<const logmgr::queue::QueueTie> queueLink)
+    : ServerSocket() {
+    logMgr = owner;
+    this->service = std::move(service);
+    this->queueLink = std::move(queueLink);
     this->port = port;
     this->listenAddress = listenAddress;
     waker = std::make_shared<platform::Waker>();
@@ -82,11 +86,11 @@ ServerSocket::ServerSocket(int port, unsigned int listenAddress) : ServerSocket(
     if (listenSocket == nsSocket::NO_SOCKET) {
         listening = false;
         logMgr = nullptr;
-        managerLink.reset();
+        this->service.reset();
+        this->queueLink.reset();
         return;
     }
     listening = true;
-    logmgr::net::connectionLogMgr.store(managerLink);
     log().debug("ServerSocket() - Pointer Initialization Successful");
 }
 
@@ -102,7 +106,8 @@ ServerSocket& ServerSocket::operator=(const ServerSocket& source) {
 
 void ServerSocket::takeOver(const ServerSocket& source) {
     logMgr = source.logMgr;
-    managerLink = source.managerLink;
+    service = source.service;
+    queueLink = source.queueLink;
     listenSocket = source.listenSocket;
     listening = source.listening;
     port = source.port;
@@ -130,9 +135,9 @@ void ServerSocket::wake() {
     if (waker) waker->wake();
 }
 
-bool ServerSocket::managerRunning() const { return logmgr::manager::isRunning(managerLink); }
+bool ServerSocket::managerRunning() const { return logmgr::log::isRunning(service); }
 
-LogMgrLog& ServerSocket::log() const { return logmgr::manager::diagnosticsOf(managerLink); }
+LogMgrLog& ServerSocket::log() const { return logmgr::log::diagnosticsOf(service); }
 
 void ServerSocket::openSocket() {
     SocketHandle fd = platform::createTcpSocket();
@@ -171,7 +176,7 @@ void ServerSocket::acceptConnections() {
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
-            log().warn("ServerSocket::acceptC(): call to select() failed - %d",
+            log().warn(LOGMGR_TAG_SERVING ": call to select() failed - %d",
                        platform::lastError());
             pauseAfterFailedWait();
             continue;
@@ -196,18 +201,18 @@ void ServerSocket::pauseAfterFailedWait() {
 // Pauses reading while the queue holds more than its backlog limit, and says
 // so once each way in the diagnostic log.
 bool ServerSocket::updateReadsPaused() {
-    QueueMgr* queue = logmgr::manager::queueOf(managerLink);
+    QueueMgr* queue = logmgr::queue::linkedQueue(queueLink);
     bool backlogged = queue && queue->isBacklogged();
     if (backlogged != readsPaused) {
         readsPaused = backlogged;
         if (backlogged)
             log().warn(
-                "ServerSocket::acceptC(): record queue over %zu bytes, "
+                LOGMGR_TAG_SERVING ": record queue over %zu bytes, "
                 "reading from clients paused",
                 queue->getBacklogLimit());
         else
             log().debug(
-                "ServerSocket::acceptC(): record queue drained, reading "
+                LOGMGR_TAG_SERVING ": record queue drained, reading "
                 "from clients resumed");
     }
     return readsPaused;
@@ -223,11 +228,11 @@ void ServerSocket::reserveRoomForWaitingFrames() {
     framesWaitForRoom = waiting;
     if (waiting)
         log().warn(
-            "ServerSocket::acceptC(): incomplete frames hold %zu bytes, connections with "
+            LOGMGR_TAG_SERVING ": incomplete frames hold %zu bytes, connections with "
             "large frames wait for room",
             logmgr::net::frameRoomInUse());
     else
-        log().debug("ServerSocket::acceptC(): room for every incomplete frame again");
+        log().debug(LOGMGR_TAG_SERVING ": room for every incomplete frame again");
 }
 
 std::vector<PollEntry> ServerSocket::pollSet(long long now) const {
@@ -290,12 +295,12 @@ bool ServerSocket::atClientLimit() {
         limitReached = full;
         if (full)
             log().warn(
-                "ServerSocket::acceptC(): Limit of %d client connections reached, "
+                LOGMGR_TAG_SERVING ": Limit of %d client connections reached, "
                 "new connections wait until one ends",
                 clientLimit);
         else
             log().debug(
-                "ServerSocket::acceptC(): Below the limit of %d client connections, "
+                LOGMGR_TAG_SERVING ": Below the limit of %d client connections, "
                 "accepting again",
                 clientLimit);
     }
@@ -314,7 +319,7 @@ bool ServerSocket::acceptPending() {
         }
         int error = platform::lastError();
         if (platform::isWouldBlock(error)) return true;
-        log().warn("ServerSocket::acceptC(): accept() failed - %d", error);
+        log().warn(LOGMGR_TAG_SERVING ": accept() failed - %d", error);
         acceptPausedUntil = platform::monotonicMillis() + kAcceptRetryPauseMillis;
         return false;
     }
@@ -324,17 +329,17 @@ bool ServerSocket::acceptPending() {
 void ServerSocket::admitClient(unsigned int socket) {
     LogMgrLog& log = this->log();
     SocketHandle fd = toPlatformSocket(socket);
-    log.debug("ServerSocket::acceptC(): Accepted a new client...");
+    log.debug(LOGMGR_TAG_SERVING ": Accepted a new client...");
     // A blocking connection could stall the one thread that serves them all.
     if (!platform::setNonBlocking(fd)) {
-        log.warn("ServerSocket::acceptC(): Set non-blocking mode FAILED for %d, closed it", socket);
+        log.warn(LOGMGR_TAG_SERVING ": Set non-blocking mode FAILED for %d, closed it", socket);
         logmgr::stats::count(logmgr::stats::counters().connectionsRefused);
         platform::closeSocketHandle(fd);
         return;
     }
     if (!platform::setKeepAlive(fd))
-        log.warn("ServerSocket::acceptC(): Set SO_KEEPALIVE FAILED for %d", socket);
-    clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0));
+        log.warn(LOGMGR_TAG_SERVING ": Set SO_KEEPALIVE FAILED for %d", socket);
+    clients.push_back(ClientSocket(socket, nsSocket::SOCKET_OPEN, 0, service, queueLink));
     logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
 }
 
@@ -344,7 +349,7 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
     long long now = platform::monotonicMillis();
     for (std::size_t i = 0; i < polled; ++i) {
         if (!managerRunning()) {
-            log().debug("ServerSocket::acceptC() - EXITING since LogMgr is *NOT* running");
+            log().debug(LOGMGR_TAG_SERVING " - EXITING since LogMgr is *NOT* running");
             removeClosedClients();
             return false;
         }
@@ -354,7 +359,7 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
                 endClient(client);
                 break;
             case CLIENT_ACKNOWLEDGED_CLOSE:
-                log().debug("ServerSocket::acceptC(): Socket %d successfully closed",
+                log().debug(LOGMGR_TAG_SERVING ": Socket %d successfully closed",
                             client.socket);
                 client.close();
                 break;
@@ -378,7 +383,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     LogMgrLog& log = this->log();
     if (client.isReadyToWrite()) {
         if (!(ready & (platform::POLL_WRITABLE | kTroubleBits))) return CLIENT_KEEP;
-        log.debug("ServerSocket::acceptC(): Socket %d became writeable, handling it",
+        log.debug(LOGMGR_TAG_SERVING ": Socket %d became writeable, handling it",
                   client.socket);
         // After the "<ACK>" the connection stays until its close delay has passed.
         return client.writeData() ? CLIENT_KEEP : CLIENT_END;
@@ -387,7 +392,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     if (!(ready & (platform::POLL_READABLE | kTroubleBits))) return CLIENT_KEEP;
     // Looked at before every read: one pass may read many connections.
     if (updateReadsPaused()) return CLIENT_KEEP;
-    log.debug("ServerSocket::acceptC(): Socket %d became readable, handling it", client.socket);
+    log.debug(LOGMGR_TAG_SERVING ": Socket %d became readable, handling it", client.socket);
     return client.readData() ? CLIENT_KEEP : CLIENT_END;
 }
 
@@ -395,7 +400,7 @@ void ServerSocket::endClient(ClientSocket& client) {
     if (client.isOpen()) {
         int error = platform::pendingError(toPlatformSocket(client.socket));
         if (error != 0)
-            log().warn("ServerSocket::acceptC(): Encountered an error with client socket - %d",
+            log().warn(LOGMGR_TAG_SERVING ": Encountered an error with client socket - %d",
                        error);
     }
     client.close();
@@ -467,7 +472,7 @@ void ServerSocket::handleWaitingConnections() {
         log().debug("ServerSocket::close(): Accepted a waiting client %d to read it",
                     toPublicSocket(fd));
         logmgr::stats::count(logmgr::stats::counters().connectionsAccepted);
-        ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0);
+        ClientSocket waiting(toPublicSocket(fd), nsSocket::SOCKET_OPEN, 0, service, queueLink);
         finishClient(waiting, true);
     }
 }

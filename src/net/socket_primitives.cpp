@@ -84,7 +84,7 @@ unsigned int acceptSocket(unsigned int listenSocket, SocketState& /*state*/) {
 }
 
 int closeSocket(unsigned int socket) {
-    return platform::closeSocketHandle(toPlatformSocket(socket));
+    return platform::closeSocketHandle(toPlatformSocket(socket)) ? 0 : -1;
 }
 
 int readMsgLen(unsigned int socket, int& length) {

@@ -1,4 +1,6 @@
 // Time: calendar seconds, local-time conversion, monotonic time and pauses.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <pthread.h>
@@ -41,13 +43,16 @@ void sleepMillis(int millis);
 // CLOCK_MONOTONIC; on Windows each wait is handed over as a relative
 // time-out, which the system counts in ticks that clock changes leave alone.
 //
-// Initialises a condition variable for waitUntil(); 0 on success, as
-// pthread_cond_init.
-int initMonotonicCondition(pthread_cond_t& condition);
+// Initialises a condition variable for waitUntil().
+bool initMonotonicCondition(pthread_cond_t& condition);
+
+// How a waitUntil() ended: signalled (or woken spuriously), at the
+// deadline, or failed (lastError() says why).
+enum class WaitEnd { kWoken, kDeadline, kFailed };
+
 // Waits on `condition` (holding `mutex`, as pthread_cond_timedwait) until it
-// is signalled or monotonicNanos() reaches `deadlineNanos`. 0 when signalled
-// (or woken spuriously), ETIMEDOUT, or the error of a failed wait.
-int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos);
+// is signalled or monotonicNanos() reaches `deadlineNanos`.
+WaitEnd waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos);
 
 }  // namespace platform
 }  // namespace logmgr

@@ -4,6 +4,8 @@
 // Every function marked "signal-safe" may be called from inside the handler:
 // it allocates nothing and takes no lock. The others are for ordinary
 // threads.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +82,8 @@ public:
     CrashWake(const CrashWake&) = delete;
     CrashWake& operator=(const CrashWake&) = delete;
 
+    // Not valid: the system gave no semaphore; post() then does nothing and
+    // wait() returns false at once.
     bool isValid() const { return valid; }
     void post();
     // True when woken, false when `millis` passed first.

@@ -1,4 +1,6 @@
 // Process environment.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

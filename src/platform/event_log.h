@@ -1,4 +1,6 @@
 // The system event log: one registered event source that reports events.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,12 @@
 
 namespace logmgr {
 namespace platform {
+
+// The types of event that every platform's event log is given: the Windows
+// Event Log's own values, which the journal maps to its priorities.
+constexpr unsigned short kErrorEvent = 1;
+constexpr unsigned short kWarningEvent = 2;
+constexpr unsigned short kInformationEvent = 4;
 
 // Where an event's record came from, for an event log that keeps fields
 // beside the text (the journal). The Windows Event Log has no place for it.
@@ -38,7 +46,7 @@ public:
     // Reports one event whose text is `text`; true when the event log took
     // it. The journal takes any size; the Windows Event Log takes at most
     // 31,839 characters per text and gets the first 31,839 of a longer one.
-    // eventType is one of CEventLogAppender's EVENTLOG_*_TYPE values.
+    // eventType is one of the k*Event values above.
     bool report(unsigned short eventType, unsigned short category, unsigned int eventId,
                 const std::string& text) {
         return report(eventType, category, eventId, text, EventOrigin());

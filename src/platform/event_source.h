@@ -1,5 +1,7 @@
 // Registering an event source with the system's event log, so that a viewer
 // finds the texts of its event ids and category names.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

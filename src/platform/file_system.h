@@ -1,4 +1,6 @@
 // File system operations the library needs, behind one interface.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>

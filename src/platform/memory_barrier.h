@@ -1,6 +1,8 @@
 // A memory barrier executed by every thread of the process at once, so that
 // a thread that runs often can order its own accesses with a compiler fence
 // alone, and the rare thread that needs the order pays for all of them.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 namespace logmgr {

@@ -1,5 +1,7 @@
 // Waiting for readiness on many sockets at once, with no limit on their
 // number or handle values.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <vector>

@@ -1,5 +1,7 @@
 // The ends of a process that come without LogMgrFini, as the system tells
 // them.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 namespace logmgr {

@@ -1,5 +1,7 @@
 // Where a log service run by the system keeps its files and publishes its
 // port.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

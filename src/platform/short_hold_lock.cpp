@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/last_error.h"
+#include "platform/pthread_result.h"
 #include "platform/threads.h"
 
 namespace logmgr {
@@ -22,8 +24,8 @@ inline void spinPause() {
 
 }  // namespace
 
-int lockShortHoldMutex(pthread_mutex_t& mutex) {
-    if (pthread_mutex_trylock(&mutex) == 0) return 0;
+bool lockShortHoldMutex(pthread_mutex_t& mutex) {
+    if (pthread_mutex_trylock(&mutex) == 0) return true;
     const long long giveUp = monotonicNanos() + kSpinNanos;
     unsigned pauses = 1;
     do {
@@ -31,21 +33,24 @@ int lockShortHoldMutex(pthread_mutex_t& mutex) {
         // line from the holder that is about to let go.
         for (unsigned i = 0; i < pauses; ++i) spinPause();
         if (pauses < 64) pauses *= 2;
-        if (pthread_mutex_trylock(&mutex) == 0) return 0;
+        if (pthread_mutex_trylock(&mutex) == 0) return true;
     } while (monotonicNanos() < giveUp);
-    return pthread_mutex_lock(&mutex);
+    return pthreadSucceeded(pthread_mutex_lock(&mutex));
 }
 
 // Tries, with short pauses between tries, on the monotonic clock: a timed
 // lock's calendar deadline would move with a clock step, and the mutexes it
 // is used on are held only briefly by a thread that runs.
-int lockMutexWithin(pthread_mutex_t& mutex, int millis) {
+bool lockMutexWithin(pthread_mutex_t& mutex, int millis) {
     const long long giveUp = monotonicMillis() + millis;
     while (pthread_mutex_trylock(&mutex) != 0) {
-        if (monotonicMillis() >= giveUp) return ETIMEDOUT;
+        if (monotonicMillis() >= giveUp) {
+            setLastError(ETIMEDOUT);
+            return false;
+        }
         sleepMillis(1);
     }
-    return 0;
+    return true;
 }
 
 }  // namespace platform

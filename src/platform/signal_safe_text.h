@@ -1,5 +1,7 @@
 // Text composed into a fixed buffer without allocating or locking, for use
 // inside a crash handler. Always NUL-terminated; what does not fit is cut.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>

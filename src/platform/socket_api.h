@@ -1,12 +1,14 @@
 // TCP sockets over IPv4: the only place that makes socket calls. Sockets are
-// SocketHandles; kNoSocket means none. Every function that fails leaves the
-// reason in lastError() (errno on Linux) unless it says otherwise.
+// SocketHandles; kNoSocket means none.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/last_error.h"
 #include "platform/socket_handle.h"
 
 namespace logmgr {
@@ -20,12 +22,9 @@ SocketHandle createTcpSocket();
 // and not inherited by child processes; false when they cannot be made.
 bool createSocketPair(SocketHandle& first, SocketHandle& second);
 
-// Closes the socket; 0 on success, -1 on error. Keeps lastError() as it was
-// before the call when the close succeeds.
-int closeSocketHandle(SocketHandle socket);
-
-// The calling thread's last socket error.
-int lastError();
+// Closes the socket. Keeps lastError() as it was before the call when the
+// close succeeds.
+bool closeSocketHandle(SocketHandle socket);
 
 // True when the error only means "nothing to do now, try again later".
 bool isWouldBlock(int error);
@@ -46,7 +45,7 @@ int waitingConnections(SocketHandle listener);
 
 // Resolves a host to an IPv4 address in network byte order: as a name
 // (getaddrinfo, thread-safe) first, then as a dotted address in any form
-// inet_addr accepts. False when neither works.
+// inet_addr accepts. False when neither works; lastError() does not say why.
 bool resolveIPv4(const std::string& host, std::uint32_t& address);
 
 // Binds to every local interface (0.0.0.0) at the TCP port.
@@ -54,9 +53,10 @@ bool bindAnyInterface(SocketHandle socket, unsigned short port);
 // Binds to one local IPv4 address (network byte order) at the TCP port.
 bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short port);
 // Binds a fresh socket to the local IPv4 address (network byte order) at a
-// port the system picks, and closes it: 0 when a listener can use the
-// address, else the error, which no choice of port would change.
-int addressBindError(std::uint32_t address);
+// port the system picks, and closes it: true when a listener can use the
+// address. When not, lastError() says why, which no choice of port would
+// change.
+bool canBindAddress(std::uint32_t address);
 // True when the error says that the address is not one of this machine's.
 bool isAddressNotLocal(int error);
 // The system's own words for a socket error, without a final full stop.

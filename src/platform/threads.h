@@ -1,4 +1,6 @@
 // Thread primitives beyond what pthreads offers everywhere.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <pthread.h>
@@ -8,16 +10,15 @@ namespace platform {
 
 // Initialises a mutex that is only ever held for a few instructions: a
 // thread that finds it taken spins briefly before it sleeps, since being put
-// to sleep and woken costs far more than the wait. 0 on success, as
-// pthread_mutex_init.
-int initShortHoldMutex(pthread_mutex_t& mutex);
+// to sleep and woken costs far more than the wait.
+bool initShortHoldMutex(pthread_mutex_t& mutex);
 
 // Locks a mutex initialised by initShortHoldMutex. A holder that runs lets go
 // within a microsecond, so the caller spins for up to about 20 microseconds
 // before it sleeps: a sleep and the wake-up that ends it cost tens of
 // microseconds, and a waker pays a system call. Only a holder that was
-// preempted is waited for asleep. 0 on success, as pthread_mutex_lock.
-int lockShortHoldMutex(pthread_mutex_t& mutex);
+// preempted is waited for asleep.
+bool lockShortHoldMutex(pthread_mutex_t& mutex);
 
 // Names the calling thread where the system shows thread names (at most 15
 // characters are kept), so that operators and debuggers can tell the
@@ -25,9 +26,8 @@ int lockShortHoldMutex(pthread_mutex_t& mutex);
 void nameThisThread(const char* name);
 
 // Locks the mutex, giving up after `millis` milliseconds (measured on a
-// clock that never jumps). 0 on success, as
-// pthread_mutex_lock; ETIMEDOUT when it gave up.
-int lockMutexWithin(pthread_mutex_t& mutex, int millis);
+// clock that never jumps); lastError() is then ETIMEDOUT.
+bool lockMutexWithin(pthread_mutex_t& mutex, int millis);
 
 // A mark that one thread holds until it lets go of it or ends. Another
 // thread can tell that the holder ended without letting go, as a thread does

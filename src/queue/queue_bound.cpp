@@ -24,7 +24,7 @@ std::string plural(std::uint64_t count, const char* one, const char* many) {
 
 QueueBound::QueueBound()
     : roomCond(),
-      condReady(logmgr::platform::initMonotonicCondition(roomCond) == 0),
+      condReady(logmgr::platform::initMonotonicCondition(roomCond)),
       maxBytes(0),
       admitBelow(0),
       policy(WAIT),

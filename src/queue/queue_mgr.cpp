@@ -1,22 +1,24 @@
 #include "logmgr/queue_mgr.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "log/mutex_hold.h"
+#include "log/service_link.h"
 #include "log/statistics.h"
 #include "log/vocabulary_names.h"
 #include "logmgr/log_mgr_log.h"
-#include "manager/manager_link.h"
 #include "platform/clock.h"
+#include "platform/last_error.h"
 #include "platform/threads.h"
 
 using logmgr::log::MutexHold;
+using logmgr::platform::WaitEnd;
 
 namespace {
 // One blank between the time and the first bar.
@@ -64,19 +66,20 @@ bool passes(nsCLog::eSeverity severity, nsCLog::eSeverity threshold) {
 }
 }  // namespace
 
-QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
+QueueMgr::QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> link,
+                   nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileThreshold,
                    std::string logDir, std::string logFile, int maxBackupIndex, std::string source)
     : queueRunning(false),
       valid(false),
       logQueue(),
-      fileAppender(source, logDir, logFile, maxBackupIndex, kLinePattern),
+      fileAppender(link, source, logDir, logFile, maxBackupIndex, kLinePattern),
       eventLogAppender(source, kEventSourceName, kLinePattern),
       queueMutex(),
       wakeMutex(),
       wakeCond(),
       syslogThreshold(syslogThreshold),
       logfileThreshold(logfileThreshold),
-      managerLink(logmgr::manager::linkToCurrent()),
+      service(std::move(link)),
       clock(nullptr),
       unwrittenBytes(0),
       backlogLimit(MAX_BACKLOG_BYTES),
@@ -100,15 +103,15 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
       linesBeforeSlice(0),
       slicePhase(kSliceDone) {
     // No manager: unusable; its owner does not start it.
-    if (!logmgr::manager::linkedManager(managerLink)) return;
+    if (!logmgr::log::isLinked(service)) return;
     diagnostics().debug("QueueMgr() - Pointer Initialization Successful");
     // Producers and the queue thread hold it only to append or to take.
-    if (logmgr::platform::initShortHoldMutex(queueMutex) != 0) return;
+    if (!logmgr::platform::initShortHoldMutex(queueMutex)) return;
     if (pthread_mutex_init(&wakeMutex, nullptr) != 0) {
         pthread_mutex_destroy(&queueMutex);
         return;
     }
-    if (logmgr::platform::initMonotonicCondition(wakeCond) != 0) {
+    if (!logmgr::platform::initMonotonicCondition(wakeCond)) {
         pthread_mutex_destroy(&wakeMutex);
         pthread_mutex_destroy(&queueMutex);
         return;
@@ -117,7 +120,7 @@ QueueMgr::QueueMgr(nsCLog::eSeverity syslogThreshold, nsCLog::eSeverity logfileT
         destroyWakeLocks();
         return;
     }
-    if (logmgr::platform::initMonotonicCondition(writtenCond) != 0) {
+    if (!logmgr::platform::initMonotonicCondition(writtenCond)) {
         pthread_mutex_destroy(&writtenMutex);
         destroyWakeLocks();
         return;
@@ -195,9 +198,8 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
     if (wake) pthread_cond_signal(&wakeCond);
 }
 
-// Appends under queueMutex; true when the queue thread waits and must be
-// signalled. Only a waiting queue thread needs the signal, and one signal
-// wakes it: while it writes, producers hand over without a system call.
+// Only a waiting queue thread needs the signal, and one signal wakes it:
+// while it writes, producers hand over without a system call.
 bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
     // Changed only under queueMutex: a plain store, not a locked add.
@@ -206,7 +208,7 @@ bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
     logQueue.push_back(std::move(record));
     if (log.isEnabled()) {
         const InternalLogObj& queued = logQueue.back();
-        log.debug("QueueMgr::push() - %d|%d|%s", static_cast<int>(queued.severity),
+        log.debug(LOGMGR_TAG_QUEUED " - %d|%d|%s", static_cast<int>(queued.severity),
                   static_cast<int>(queued.target), queued.message.c_str());
     }
     // A FATAL record may be a process's last: it also ends the nap.
@@ -264,20 +266,21 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
     // runs: a turn that began just as the manager stopped cannot set the flag
     // again after the stopping flush() has cleared it.
     if (managerRunning()) queueRunning.store(true);
-    int rc = napForRecords();
+    WaitEnd end = napForRecords() ? WaitEnd::kWoken : WaitEnd::kFailed;
     // Producers and flush() look at queueThreadWaiting under queueMutex, and
     // the wait releases it atomically, so no push or flush is missed.
-    while (rc == 0 && managerRunning() && logQueue.empty()) {
+    while (end == WaitEnd::kWoken && managerRunning() && logQueue.empty()) {
         queueThreadWaiting = true;
-        rc = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
+        end = logmgr::platform::waitUntil(wakeCond, queueMutex, deadline);
     }
     queueThreadWaiting = false;
-    const bool failed = rc != 0 && rc != ETIMEDOUT;
+    const bool failed = end == WaitEnd::kFailed;
+    const int error = failed ? logmgr::platform::lastError() : 0;
     if (!failed) takeLocked(batch);
     pthread_mutex_unlock(&queueMutex);
     announceFileRecovery(!managerRunning());
     if (failed) {
-        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", rc);
+        diagnostics().warn("runQueueMgr(): pthread_cond_timedwait RET=%d", error);
         return false;
     }
     noteTaken(batch);
@@ -292,14 +295,14 @@ bool QueueMgr::waitAndTake(RecordQueue& batch) {
 // nor spends a write on each handful. Only a queue still empty after the nap
 // gets the announced wait that producers signal. A record thus waits at most
 // the nap before it is taken. flush() ends the nap at once. Called with
-// queueMutex held; 0 or a failed wait's code.
-int QueueMgr::napForRecords() {
-    if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return 0;
+// queueMutex held; false when the wait failed.
+bool QueueMgr::napForRecords() {
+    if (!managerRunning() || urgentPending || logQueue.size() >= kRecordsWorthATurn) return true;
     const long long nap = logmgr::platform::monotonicNanos() + napMicros * 1000LL;
     queueThreadNapping = true;
-    const int rc = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
+    const WaitEnd end = logmgr::platform::waitUntil(wakeCond, queueMutex, nap);
     queueThreadNapping = false;
-    return rc == ETIMEDOUT ? 0 : rc;
+    return end != WaitEnd::kFailed;
 }
 
 void QueueMgr::takeAll(RecordQueue& batch) {
@@ -333,7 +336,7 @@ bool QueueMgr::waitUntilWritten(int millis, int stallMillis) {
     if (!valid) return false;
     const long long start = logmgr::platform::monotonicMillis();
     const long long deadline = start + millis;
-    if (logmgr::platform::lockMutexWithin(queueMutex, stallMillis) != 0) return false;
+    if (!logmgr::platform::lockMutexWithin(queueMutex, stallMillis)) return false;
     // Records still queued are written in the turn after those taken.
     const std::uint64_t target = logQueue.empty() ? turnsTaken : turnsTaken + 1;
     if (!logQueue.empty()) {
@@ -463,11 +466,10 @@ void QueueMgr::raiseBoundAlerts() {
                    {alert.text}, alert.text);
 }
 
-// Nothing here may wait or allocate: an ended thread may have left a lock
-// or the heap's lock held. The rest of the batch the queue thread was
-// writing goes first: of the slice it had routed, the lines its ended
-// write had not handled; then the records after that slice. Records still
-// queued are written where they stand.
+// The rest of the batch the queue thread was writing goes first: of the
+// slice it had routed, the lines its ended write had not handled; then the
+// records after that slice. Records still queued are written where they
+// stand, if queueMutex is free.
 void QueueMgr::writeFileLinesNow(long long localSeconds) {
     if (!valid) return;
     fileAppender.noteWriterEnded();
@@ -547,7 +549,7 @@ void QueueMgr::noteWrite(bool toFile, const std::string& message, bool written) 
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-        diagnostics().error("QueueMgr::processLogMsg() - Failed to write [%s] to %s",
+        diagnostics().error(LOGMGR_TAG_FAILED_WRITE " - Failed to write [%s] to %s",
                             message.c_str(), toFile ? kLogFileName : kEventLogName);
     }
     if (toFile) noteFileResult(written);
@@ -653,6 +655,6 @@ void QueueMgr::setNap(long micros) { napMicros = micros; }
 
 void QueueMgr::setClock(CLogAppender::ClockFn clockFn) { clock = clockFn; }
 
-LogMgrLog& QueueMgr::diagnostics() { return logmgr::manager::diagnosticsOf(managerLink); }
+LogMgrLog& QueueMgr::diagnostics() { return logmgr::log::diagnosticsOf(service); }
 
-bool QueueMgr::managerRunning() { return logmgr::manager::isRunning(managerLink); }
+bool QueueMgr::managerRunning() { return logmgr::log::isRunning(service); }

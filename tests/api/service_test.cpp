@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "logmgr/api.h"
 #include "logmgr/client_socket.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
-#include "net/connection_log_mgr.h"
 #include "support/reachability.h"
 #include "support/service_fixture.h"
 
@@ -86,7 +86,7 @@ TEST_F(ServiceTest, LogDirectoryIsCreatedOneLevelDeep) {
     bool started = LogMgrInit({{"logDir", deep}}, "/nonexistent");
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(started);
-    EXPECT_EQ(printed, "LogMgr-Wrapper::LogMgrIniti() - Could not create directory " + deep + "\n");
+    EXPECT_EQ(printed, LOGMGR_TAG_INIT_OUTPUT " - Could not create directory " + deep + "\n");
     EXPECT_EQ(getCurrentThresholdLevel(), "UNKNOWN");
 }
 
@@ -316,7 +316,7 @@ TEST_F(ServiceTest, FailedStartIsReportedAndEndsOnce) {
         EXPECT_EQ(getCurrentThresholdLevel(), "UNKNOWN");
         std::string error = c.error;
         if (!c.printed.empty()) {
-            EXPECT_EQ(printed, "LogMgr-Wrapper::LogMgrIniti() - Invalid listenAddress " +
+            EXPECT_EQ(printed, LOGMGR_TAG_INIT_OUTPUT " - Invalid listenAddress " +
                                    c.printed + " (expected an IPv4 address such as 127.0.0.1)\n");
             error = "LogMgr:ERROR LogMgr(): invalid listenAddress [" + c.printed +
                     "], expected an IPv4 address such as 127.0.0.1; not started";
@@ -357,7 +357,7 @@ TEST_F(ServiceTest, ListenAddressLimitsWhoCanConnect) {
 TEST_F(ServiceTest, ConnectionsAfterFiniReachNoManager) {
     ASSERT_TRUE(start());
     LogMgrFini();
-    EXPECT_EQ(logmgr::net::connectionLogMgr.load(), nullptr);
+    EXPECT_EQ(currentLogMgr.load(), nullptr);
     ClientSocket connection;
     EXPECT_FALSE(connection.writeData());
 }

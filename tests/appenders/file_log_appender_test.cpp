@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "logmgr/file_log_appender.h"
 #include "logmgr/log_mgr.h"
 #include "platform/file_system.h"
@@ -86,21 +87,21 @@ TEST_F(RollingFileTest, BackupShifting) {
         std::vector<std::string> diagnostics;  // "%L" stands for the live path
     } cases[] = {
         {1, {1}, {"trigger", "old", "absent", "absent", "absent"},
-         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.1",
+         {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %L.1",
           "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
         {0, {1}, {"trigger", "backup 1", "absent", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
-          "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"%L.rolling\" >nul 2>&1"}},
+          "LogMgr:DEBUG " LOGMGR_TAG_ROLLOVER ": Delete - del \"%L.rolling\" >nul 2>&1"}},
         {-1, {}, {"trigger", "absent", "absent", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
-          "LogMgr:DEBUG FileAppender::rollover(): Delete - del \"%L.rolling\" >nul 2>&1"}},
+          "LogMgr:DEBUG " LOGMGR_TAG_ROLLOVER ": Delete - del \"%L.rolling\" >nul 2>&1"}},
         {3, {1}, {"trigger", "old", "backup 1", "absent", "absent"},
-         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
+         {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.1 to %L.2",
           "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
         {3, {1, 2, 3}, {"trigger", "old", "backup 1", "backup 2", "absent"},
-         {"LogMgr:DEBUG FileLogAppender::rolloverFiles(): Deleted OLDEST file %L.3",
-          "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.2 to %L.3",
-          "LogMgr:DEBUG FileLogAppender::rolloverFiles(): Renamed %L.1 to %L.2",
+         {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %L.3",
+          "LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.2 to %L.3",
+          "LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.1 to %L.2",
           "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
     };
     for (const Case& c : cases) {
@@ -149,7 +150,7 @@ TEST_F(RollingFileTest, UndeletableOldestBackupIsSetAside) {
     EXPECT_EQ(describe(live()), "trigger");
     EXPECT_EQ(describe(backup(1)), "old");
     EXPECT_EQ(readFile(backup(1) + ".deleting/keep"), "x");
-    EXPECT_TRUE(diagnosed("LogMgr:WARN FileLogAppender::rolloverFiles(): could not delete OLDEST "
+    EXPECT_TRUE(diagnosed("LogMgr:WARN " LOGMGR_TAG_BACKUP_SHIFT ": could not delete OLDEST "
                           "file " + backup(1) + ", left as " + backup(1) + ".deleting"));
 }
 
@@ -336,7 +337,7 @@ TEST_F(RollingFileTest, UnopenableFileIsRetriedAndAppendedTo) {
     EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender(): " + path + " could not be created"));
 
     EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "lost"));
-    EXPECT_TRUE(diagnosed("LogMgr:ERROR FileAppender::writeLog(): " + path + " could NOT be created"));
+    EXPECT_TRUE(diagnosed("LogMgr:ERROR " LOGMGR_TAG_FILE_WRITE ": " + path + " could NOT be created"));
 
     ASSERT_TRUE(logmgr::platform::makeDirectory(missing));
     testsupport::writeFile(path, "earlier\n");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "rolling_file_fixture.h"
 #include "support/file_attributes.h"
 
@@ -75,7 +76,7 @@ TEST_F(RollingFileTest, LiveFileThatCannotMoveKeepsEveryLineOnce) {
     EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender::rollover(): " + live() +
                           " can be neither renamed nor emptied; it is kept"));
     EXPECT_TRUE(diagnosed(
-        "LogMgr:WARN FileAppender::writeLog(): deletion during rollover failed for MSG=trigger"));
+        "LogMgr:WARN " LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=trigger"));
 
     testNow = failedAt + kDay + 1;
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
@@ -112,7 +113,7 @@ TEST_F(RollingFileTest, BackupThatCannotMoveKeepsEveryBackupInPlace) {
     std::vector<std::string> files;
     for (int n = 0; n <= 3; ++n) files.push_back(describe(n ? backup(n) : live()));
     EXPECT_EQ(files, (std::vector<std::string>{"old,held", "backup 1", "backup 2", "absent"}));
-    EXPECT_TRUE(diagnosed("LogMgr:WARN FileLogAppender::rolloverFiles(): " + backup(2) +
+    EXPECT_TRUE(diagnosed("LogMgr:WARN " LOGMGR_TAG_BACKUP_SHIFT ": " + backup(2) +
                           " could not be moved; every backup stays where it was"));
 
     ASSERT_TRUE(testsupport::setImmutable(backup(2), false));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "logmgr/api.h"
 #include "logmgr/socket.h"
 #include "net_test_support.h"
@@ -73,7 +74,7 @@ TEST(LogServerFaults, ElevenHundredSimultaneousConnectionsAllDeliverTheirRecords
         ASSERT_TRUE(peers.back()->send(frame(fileMessage("crowd " + std::to_string(i))))) << "peer " << i;
     }
     EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN ServerSocket::acceptC(): Limit of 1024 client connections reached, new connections "
+        "LogMgr:WARN " LOGMGR_TAG_SERVING ": Limit of 1024 client connections reached, new connections "
         "wait until one ends"));
     // The served ones leave; those that waited are taken and read.
     for (auto& peer : peers) peer->close();
@@ -206,7 +207,7 @@ TEST(LogServerFaults, FailingWaitRestsBeforeTheNextAndServingResumes) {
     ASSERT_TRUE(harness.waitForMessages("before ", kPeers));
     std::ifstream diagnostics(harness.dir.file("ZPLogMgrDebug.log"));
     ASSERT_TRUE(diagnostics.is_open());
-    const std::string failure = "LogMgr:WARN ServerSocket::acceptC(): call to select() failed - ";
+    const std::string failure = "LogMgr:WARN " LOGMGR_TAG_SERVING ": call to select() failed - ";
     // Also readies the stream's machinery while descriptors are plenty (the
     // sanitizers' first checks of a type need one).
     ASSERT_EQ(countInOpenFile(diagnostics, failure), 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "log/statistics.h"
 #include "net_test_support.h"
 #include "platform/socket_api.h"
@@ -66,7 +67,7 @@ TEST(LogServerLimits, FailingAcceptNeitherSpinsNorStopsTheOpenConnections) {
         exhausted.restore();
         EXPECT_TRUE(served) << "the open connection was not served while accept failed";
     }
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN ServerSocket::acceptC(): accept() failed - "));
+    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING ": accept() failed - "));
     // Once descriptors are free again, the waiting connection is taken.
     ASSERT_TRUE(pending.send(frame(fileMessage("pending after"))));
     EXPECT_TRUE(harness.waitForMessages("pending after", 1));

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "logmgr/api.h"
 #include "logmgr/socket.h"
 #include "logmgr/socket_primitives.h"
@@ -51,7 +52,7 @@ TEST_F(LogServer, ListensAndSaysSoInItsDiagnostics) {
     EXPECT_EQ(harness.server->port, harness.port);
     EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG ServerSocket() - Pointer Initialization Successful"), 1);
     expectStillServing("hello");
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG ServerSocket::acceptC(): Accepted a new client...\n"));
+    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG " LOGMGR_TAG_SERVING ": Accepted a new client...\n"));
     EXPECT_TRUE(harness.waitForDiagnostic("became readable, handling it"));
     EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG ClientSocket::readData(): MSGSize = 21\n"));
 }
@@ -373,7 +374,7 @@ TEST(LogServerLimits, ConnectionBeyondTheLimitWaitsAndIsServedWhenAPlaceFreesUp)
     RawPeer waiting(harness.port);
     ASSERT_TRUE(waiting.send(frame(fileMessage("waiting"))));
     EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN ServerSocket::acceptC(): Limit of 3 client connections reached, new connections wait "
+        "LogMgr:WARN " LOGMGR_TAG_SERVING ": Limit of 3 client connections reached, new connections wait "
         "until one ends"));
 
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(admitted[i]->send(frame(fileMessage("again " + std::to_string(i)))));
@@ -463,7 +464,7 @@ TEST(LogServerLimits, FullQueuePausesReadingUntilTheQueueCatchesUp) {
     // Nothing drains the queue: reading stops near the limit, not at the end
     // of what the client sent.
     ASSERT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN ServerSocket::acceptC(): record queue over 65536 bytes, reading from "
+        "LogMgr:WARN " LOGMGR_TAG_SERVING ": record queue over 65536 bytes, reading from "
         "clients paused"));
     EXPECT_LT(harness.recordCount(), static_cast<std::size_t>(kRecords));
     EXPECT_LE(queue.backlogBytes(), limit + 256 * 1024 + 2048);

@@ -15,7 +15,7 @@ namespace platform = logmgr::platform;
 
 TEST(ShortHoldLockContract, ExcludesShortAndLongHolders) {
     pthread_mutex_t mutex;
-    ASSERT_EQ(platform::initShortHoldMutex(mutex), 0);
+    ASSERT_TRUE(platform::initShortHoldMutex(mutex));
     // More threads than cores, and now and then a hold far longer than the
     // spin: waiters take both paths. A plain counter, so a lock that let two
     // holders in loses increments (and ThreadSanitizer reports the race).
@@ -26,7 +26,7 @@ TEST(ShortHoldLockContract, ExcludesShortAndLongHolders) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int round = 0; round < kRounds; ++round) {
-                ASSERT_EQ(platform::lockShortHoldMutex(mutex), 0);
+                ASSERT_TRUE(platform::lockShortHoldMutex(mutex));
                 const long seen = counter;
                 if (round % 512 == 0) {
                     volatile long busy = 0;

@@ -175,9 +175,9 @@ TEST(SocketContract, SuccessfulCloseKeepsTheLastError) {
     ASSERT_FALSE(platform::connectTo(refused, loopback, platformtest::unusedPort()));
     const int error = platform::lastError();
     EXPECT_NE(error, 0);
-    EXPECT_EQ(platform::closeSocketHandle(spare), 0);
+    EXPECT_TRUE(platform::closeSocketHandle(spare));
     EXPECT_EQ(platform::lastError(), error);
-    EXPECT_EQ(platform::closeSocketHandle(refused), 0);
+    EXPECT_TRUE(platform::closeSocketHandle(refused));
     EXPECT_EQ(platform::lastError(), error);
 }
 

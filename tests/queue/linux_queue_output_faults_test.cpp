@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "log/statistics.h"
 #include "platform/file_system.h"
 #include "queue_harness.h"
@@ -319,7 +320,7 @@ TEST(OutputFaults, RemovedLogDirectoryIsRecreated) {
     EXPECT_EQ(countContaining(diag, "LogMgr:WARN FileLogAppender::writeLog(): " + logPath +
                                         " was removed or replaced; reopening it"),
               1);
-    EXPECT_EQ(countContaining(diag, "LogMgr:ERROR FileAppender::writeLog(): " + logPath +
+    EXPECT_EQ(countContaining(diag, "LogMgr:ERROR " LOGMGR_TAG_FILE_WRITE ": " + logPath +
                                         " could NOT be created"),
               static_cast<int>(lost));
     std::vector<std::string> alerts = alertsAbout(logPath, 2);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "platform/linux/event_log_paths.h"
 #include "queue_harness.h"
 
@@ -29,12 +30,12 @@ TEST(QueueRouting, FailedWritesAreReportedAndOtherOutputsStillWritten) {
         EXPECT_EQ(h.fileMessages(), (std::vector<std::string>{"b1", "b2"}));
         std::vector<std::string> errors;
         for (const std::string& line : h.diagLines())
-            if (line.find("LogMgr:ERROR QueueMgr::processLogMsg()") == 0) errors.push_back(line);
+            if (line.find("LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE) == 0) errors.push_back(line);
         EXPECT_EQ(errors,
                   (std::vector<std::string>{
-                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [b1] to Event Log",
-                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [e1] to Event Log",
-                      "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [b2] to Event Log",
+                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b1] to Event Log",
+                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [e1] to Event Log",
+                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b2] to Event Log",
                   }));
     }
     // The log file cannot be created: every file write is reported, none is
@@ -49,12 +50,12 @@ TEST(QueueRouting, FailedWritesAreReportedAndOtherOutputsStillWritten) {
 
         std::vector<std::string> errors;
         for (const std::string& line : h.diagLines())
-            if (line.find("QueueMgr::processLogMsg()") != std::string::npos) errors.push_back(line);
+            if (line.find(LOGMGR_TAG_FAILED_WRITE) != std::string::npos) errors.push_back(line);
         EXPECT_EQ(
             errors,
             (std::vector<std::string>{
-                "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [lost one] to Log File",
-                "LogMgr:ERROR QueueMgr::processLogMsg() - Failed to write [lost two] to Log File",
+                "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [lost one] to Log File",
+                "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [lost two] to Log File",
             }));
     }
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "platform/clock.h"
 #include "queue_harness.h"
 
@@ -196,7 +197,7 @@ TEST(QueueLifecycle, ProducersDoNotWaitForOutputAndFinalDrainWritesTheRest) {
     // diagnostics show it.
     std::vector<std::string> pushOrder;
     for (const std::string& line : h.diagLines()) {
-        const std::string prefix = "LogMgr:DEBUG QueueMgr::push() - 200|900|p";
+        const std::string prefix = "LogMgr:DEBUG " LOGMGR_TAG_QUEUED " - 200|900|p";
         if (line.compare(0, prefix.size(), prefix) == 0)
             pushOrder.push_back(line.substr(prefix.size() - 1));
     }

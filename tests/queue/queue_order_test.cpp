@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "queue_harness.h"
 
 using namespace queuetest;
@@ -57,7 +58,7 @@ TEST(QueueOrder, FileFollowsTheOrderInWhichPushesTookTheLocks) {
     // The push diagnostic is written under both locks, so the diagnostic log
     // shows the order in which the pushes took them.
     std::vector<std::string> pushOrder;
-    const std::string prefix = "LogMgr:DEBUG QueueMgr::push() - 200|900|";
+    const std::string prefix = "LogMgr:DEBUG " LOGMGR_TAG_QUEUED " - 200|900|";
     for (const std::string& line : h.diagLines())
         if (line.compare(0, prefix.size(), prefix) == 0)
             pushOrder.push_back(line.substr(prefix.size()));

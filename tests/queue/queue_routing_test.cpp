@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/diagnostic_tags.h"
 #include "queue_harness.h"
 
 using namespace queuetest;
@@ -155,7 +156,7 @@ TEST(QueueRouting, UnknownTargetsAreWrittenNowhereAndSilently) {
         std::vector<std::string> about;
         for (const std::string& line : diag)
             if (line.find(unknown[i]) != std::string::npos) about.push_back(line);
-        EXPECT_EQ(about, std::vector<std::string>{"LogMgr:DEBUG QueueMgr::push() - 500|" +
+        EXPECT_EQ(about, std::vector<std::string>{"LogMgr:DEBUG " LOGMGR_TAG_QUEUED " - 500|" +
                                                   std::to_string(targets[i]) + "|" + unknown[i]});
     }
 }

@@ -54,8 +54,8 @@ std::string listenBindProblem(const ConfigMap& config) {
     if (found == config.end() || !logmgr::platform::parseIPv4Address(found->second, address) ||
         address == 0)
         return std::string();
-    const int error = logmgr::platform::addressBindError(address);
-    if (error == 0) return std::string();
+    if (logmgr::platform::canBindAddress(address)) return std::string();
+    const int error = logmgr::platform::lastError();
     std::string problem = "cannot listen on " + found->second + ": " +
                           logmgr::platform::socketErrorText(error);
     if (logmgr::platform::isAddressNotLocal(error))

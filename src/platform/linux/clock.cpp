@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pthread_result.h"
+
 namespace logmgr {
 namespace platform {
 
@@ -33,21 +35,22 @@ void setLocalTimeZone(const std::string& zone) {
     ::tzset();
 }
 
-int initMonotonicCondition(pthread_cond_t& condition) {
+bool initMonotonicCondition(pthread_cond_t& condition) {
     pthread_condattr_t attributes;
     int rc = pthread_condattr_init(&attributes);
-    if (rc != 0) return rc;
-    rc = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    if (rc == 0) rc = pthread_cond_init(&condition, &attributes);
-    pthread_condattr_destroy(&attributes);
-    return rc;
+    if (rc == 0) {
+        rc = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+        if (rc == 0) rc = pthread_cond_init(&condition, &attributes);
+        pthread_condattr_destroy(&attributes);
+    }
+    return pthreadSucceeded(rc);
 }
 
-int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
+WaitEnd waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
     timespec deadline{};
     deadline.tv_sec = static_cast<time_t>(deadlineNanos / 1000000000LL);
     deadline.tv_nsec = static_cast<long>(deadlineNanos % 1000000000LL);
-    return pthread_cond_timedwait(&condition, &mutex, &deadline);
+    return waitEndOf(pthread_cond_timedwait(&condition, &mutex, &deadline));
 }
 
 void sleepMillis(int millis) {

@@ -1,6 +1,8 @@
 // Where the Linux event log looks for its listeners: the journal's native
 // socket first, then the syslog socket. Tests point it at sockets of their
 // own; the library itself always uses the defaults.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <utility>
 
-#include "logmgr/event_log_appender.h"
 #include "platform/clock.h"
 #include "platform/linux/event_log_paths.h"
 #include "platform/linux/fd_io.h"
@@ -64,8 +63,8 @@ bool listenerRestarted(int error) {
 
 int journalPriority(unsigned short eventType) {
     switch (eventType) {
-        case CEventLogAppender::EVENTLOG_ERROR_TYPE: return 3;
-        case CEventLogAppender::EVENTLOG_WARNING_TYPE: return 4;
+        case kErrorEvent: return 3;
+        case kWarningEvent: return 4;
         default: return 6;
     }
 }

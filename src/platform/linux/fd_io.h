@@ -1,4 +1,6 @@
 // Descriptor I/O shared by the Linux back-end's files.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>

@@ -105,14 +105,12 @@ bool createSocketPair(SocketHandle& first, SocketHandle& second) {
     return true;
 }
 
-int closeSocketHandle(SocketHandle fd) {
+bool closeSocketHandle(SocketHandle fd) {
     int saved = errno;
-    int result = ::close(fd);
-    if (result == 0) errno = saved;
-    return result;
+    if (::close(fd) != 0) return false;
+    errno = saved;
+    return true;
 }
-
-int lastError() { return errno; }
 
 bool isWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
@@ -169,12 +167,14 @@ bool bindToAddress(SocketHandle fd, std::uint32_t address, unsigned short port) 
     return ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-int addressBindError(std::uint32_t address) {
+bool canBindAddress(std::uint32_t address) {
     SocketHandle fd = createTcpSocket();
-    if (fd == kNoSocket) return errno;
-    const int error = bindToAddress(fd, address, 0) ? 0 : errno;
+    if (fd == kNoSocket) return false;
+    const bool bound = bindToAddress(fd, address, 0);
+    const int error = errno;
     ::close(fd);
-    return error;
+    errno = error;
+    return bound;
 }
 
 bool isAddressNotLocal(int error) { return error == EADDRNOTAVAIL; }

@@ -1,5 +1,7 @@
 // Writing to a peer that has gone: a failed call with an error, never a
 // signal that ends the process.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 namespace logmgr {

@@ -1,4 +1,6 @@
 // How many descriptors the host may hold open.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 namespace logmgr {

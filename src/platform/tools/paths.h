@@ -1,6 +1,8 @@
 // File-system questions the tools ask, with the system's own path rules
 // (separators, roots, access checks). Joining paths and asking whether one
 // exists are the library's own calls (platform/file_system.h).
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +28,8 @@ bool isWritableDirectory(const std::string& path);
 bool isWritableFile(const std::string& path);
 
 // Creates one directory level (its parent must exist); true also when a
-// directory of that name exists already. On failure `reason` says why.
-bool makeDirectory(const std::string& path, std::string& reason);
+// directory of that name exists already. On failure `error` says why.
+bool makeDirectory(const std::string& path, std::string& error);
 
 }  // namespace tools
 }  // namespace platform

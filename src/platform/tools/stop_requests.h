@@ -9,6 +9,8 @@
 // Windows: Ctrl-C, Ctrl-Break, closing the console, logoff and shutdown
 // stop (through a console control handler). There is no request for the
 // counters: logmgrd prints them when it stops.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 namespace logmgr {

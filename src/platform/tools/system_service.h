@@ -2,6 +2,8 @@
 // and run under it. On Windows that is the service control manager. On
 // Linux systemd runs logmgrd as a plain process (the unit in
 // share/logmgr/systemd), so there these calls say so and do nothing.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/pthread_result.h"
+
 namespace logmgr {
 namespace platform {
 
@@ -57,17 +59,18 @@ void setLocalTimeZone(const std::string& zone) {
 
 // winpthreads measures an absolute deadline on the calendar clock, so the
 // wait is handed over as what is left of it.
-int initMonotonicCondition(pthread_cond_t& condition) {
-    return pthread_cond_init(&condition, nullptr);
+bool initMonotonicCondition(pthread_cond_t& condition) {
+    const int rc = pthread_cond_init(&condition, nullptr);
+    return pthreadSucceeded(rc);
 }
 
-int waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
+WaitEnd waitUntil(pthread_cond_t& condition, pthread_mutex_t& mutex, long long deadlineNanos) {
     long long rest = deadlineNanos - monotonicNanos();
     if (rest < 0) rest = 0;
     timespec relative{};
     relative.tv_sec = static_cast<time_t>(rest / 1000000000LL);
     relative.tv_nsec = static_cast<long>(rest % 1000000000LL);
-    return pthread_cond_timedwait_relative_np(&condition, &mutex, &relative);
+    return waitEndOf(pthread_cond_timedwait_relative_np(&condition, &mutex, &relative));
 }
 
 void sleepMillis(int millis) {

@@ -12,6 +12,11 @@ namespace platform {
 
 namespace {
 
+// The event types are handed to ReportEvent as they are.
+static_assert(kErrorEvent == EVENTLOG_ERROR_TYPE && kWarningEvent == EVENTLOG_WARNING_TYPE &&
+                  kInformationEvent == EVENTLOG_INFORMATION_TYPE,
+              "event types differ from the Windows Event Log's");
+
 // The longest insertion string Windows takes; a longer one is cut here
 // rather than refused or mangled further down.
 const std::size_t kMaxEventText = 31839;

@@ -118,14 +118,12 @@ bool createSocketPair(SocketHandle& first, SocketHandle& second) {
     return true;
 }
 
-int closeSocketHandle(SocketHandle socket) {
+bool closeSocketHandle(SocketHandle socket) {
     int saved = WSAGetLastError();
-    if (closesocket(native(socket)) != 0) return -1;
+    if (closesocket(native(socket)) != 0) return false;
     WSASetLastError(saved);
-    return 0;
+    return true;
 }
-
-int lastError() { return WSAGetLastError(); }
 
 bool isWouldBlock(int error) { return error == WSAEWOULDBLOCK; }
 
@@ -178,12 +176,14 @@ bool bindToAddress(SocketHandle socket, std::uint32_t address, unsigned short po
     return bind(native(socket), reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-int addressBindError(std::uint32_t address) {
+bool canBindAddress(std::uint32_t address) {
     SocketHandle socket = createTcpSocket();
-    if (socket == kNoSocket) return WSAGetLastError();
-    const int error = bindToAddress(socket, address, 0) ? 0 : WSAGetLastError();
+    if (socket == kNoSocket) return false;
+    const bool bound = bindToAddress(socket, address, 0);
+    const int error = WSAGetLastError();
     closesocket(native(socket));
-    return error;
+    WSASetLastError(error);
+    return bound;
 }
 
 bool isAddressNotLocal(int error) { return error == WSAEADDRNOTAVAIL; }

@@ -1,6 +1,8 @@
 // Sockets on Windows are Winsock SOCKETs, an unsigned pointer-sized handle;
 // INVALID_SOCKET (all bits set) means none. Spelled without <winsock2.h> so
 // that the neutral headers stay free of it.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <cstdint>

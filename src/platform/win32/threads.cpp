@@ -2,13 +2,16 @@
 
 #include <windows.h>
 
+#include "platform/pthread_result.h"
 
 namespace logmgr {
 namespace platform {
 
 // winpthreads' mutexes already spin in user space before they wait on a
 // kernel object.
-int initShortHoldMutex(pthread_mutex_t& mutex) { return pthread_mutex_init(&mutex, nullptr); }
+bool initShortHoldMutex(pthread_mutex_t& mutex) {
+    return pthreadSucceeded(pthread_mutex_init(&mutex, nullptr));
+}
 
 // SetThreadDescription exists from Windows 10 1607 on; looked up, so that
 // the library still loads on older systems.

@@ -39,10 +39,10 @@ bool isWritableFile(const std::string& path) {
            ::access(path.c_str(), W_OK) == 0;
 }
 
-bool makeDirectory(const std::string& path, std::string& reason) {
+bool makeDirectory(const std::string& path, std::string& error) {
     // Another process may have made it meanwhile.
     if (::mkdir(path.c_str(), 0777) == 0 || (errno == EEXIST && isDirectory(path))) return true;
-    reason = std::strerror(errno);
+    error = std::strerror(errno);
     return false;
 }
 

@@ -1,6 +1,8 @@
 // A Windows command line from separate words. A Windows program receives
 // one string and splits it itself; the C runtime's rules (those of
 // CommandLineToArgvW) give back the words below exactly.
+// Errors (platform/last_error.h): a failed call returns false or the failure
+// value it names; lastError(), or the `error` text a call takes, says why.
 #pragma once
 
 #include <string>

@@ -96,12 +96,12 @@ bool isWritableFile(const std::string& path) {
     return true;
 }
 
-bool makeDirectory(const std::string& path, std::string& reason) {
+bool makeDirectory(const std::string& path, std::string& error) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-    DWORD error = GetLastError();
+    DWORD code = GetLastError();
     // Another process may have made it meanwhile.
-    if (error == ERROR_ALREADY_EXISTS && isDirectory(path)) return true;
-    reason = errorText(error);
+    if (code == ERROR_ALREADY_EXISTS && isDirectory(path)) return true;
+    error = errorText(code);
     return false;
 }
 

@@ -36,6 +36,11 @@ public:
     // to `out` (nothing else of `out` changes).
     void appendLine(nsCLog::eSeverity severity, const std::string& message, std::string& out,
                     long long seconds);
+    // The line for the given time without its message: every line of that
+    // severity and second is `head`, the message and `tail`. False when the
+    // pattern shows no message (the line is then `head` alone).
+    bool renderAroundMessage(nsCLog::eSeverity severity, long long seconds, std::string& head,
+                             std::string& tail);
 
     std::string getSource();
     bool setSource(std::string& newSource);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "appenders/crash_line.h"
+#include "appenders/line_layout.h"
 #include "log/mutex_hold.h"
 #include "logmgr/log_mgr_log.h"
 #include "manager/manager_link.h"
@@ -85,6 +86,7 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       refusalReported(false),
       periodStart(0),
       lineTime(0),
+      layout(new logmgr::appenders::LineLayout()),
       checkPathNext(false),
       liveFileLost(false),
       directHandle(-1),
@@ -120,6 +122,9 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     // The path is looked at once per batch (one queue-thread turn): a file
     // removed from outside takes no line written after the removal.
     checkPathNext = true;
+    // The pattern and the source are looked at once per batch too.
+    layout->follow(*this);
+    const bool plainLineEnd = platform::kLineEnd[0] == '\n' && platform::kLineEnd[1] == '\0';
     std::size_t first = 0;  // the first line in batchText
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
@@ -128,7 +133,7 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
         if (fileMayChange()) {
             // Whatever is buffered belongs to the file held now.
             writeBuffered(lines, first);
-            if (!prepareForLine(*lines[i].message)) {
+            if (!prepareForLine(lines[i])) {
                 lines[i].written = false;
                 linesDone.store(linesDone.load(std::memory_order_relaxed) + 1,
                                 std::memory_order_release);
@@ -137,8 +142,12 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
             }
         }
         const std::size_t lineStart = batchText.size();
-        appendLine(lines[i].severity, *lines[i].message, batchText, lineTime);
-        endTextLine(batchText, lineStart);
+        layout->append(*this, lines[i].severity, lines[i].text, lines[i].length, lineTime,
+                       batchText);
+        if (plainLineEnd)
+            batchText.push_back('\n');
+        else
+            endTextLine(batchText, lineStart);
         batchLineEnds.push_back(batchText.size());
     }
     writeBuffered(lines, first);
@@ -148,7 +157,7 @@ bool FileLogAppender::fileMayChange() {
     return rolloverDue() || !liveFile->isOpen() || pathCheckDue();
 }
 
-bool FileLogAppender::prepareForLine(const std::string& message) {
+bool FileLogAppender::prepareForLine(const PendingLine& line) {
     if (rolloverDue()) {
         if (rollover()) {
             setStartTime();
@@ -157,7 +166,7 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
             restartPeriodAt(lineTime);
             diagnostics().warn(
                 "FileAppender::writeLog(): deletion during rollover failed for MSG=%s",
-                message.c_str());
+                std::string(line.text, line.length).c_str());
         }
     }
     followLiveFilePath();

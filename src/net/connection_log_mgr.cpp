@@ -28,5 +28,13 @@ void queueRecords(const manager::ManagerLink& link, std::vector<InternalLogObj>&
     records.clear();
 }
 
+void queueRecords(const manager::ManagerLink& link, RecordQueue& records) {
+    if (QueueMgr* queue = manager::queueOf(link))
+        queue->pushAll(records);
+    else
+        stats::count(stats::counters().discarded, records.size());
+    records.clear();
+}
+
 }  // namespace net
 }  // namespace logmgr

@@ -13,6 +13,7 @@
 class LogMgr;
 class LogMgrLog;
 class InternalLogObj;
+class RecordQueue;
 
 namespace logmgr {
 namespace net {
@@ -37,6 +38,7 @@ extern ConnectionLink& connectionLogMgr;
 // hand-over of its lock, and empties `records`; dropped (and counted) when
 // there is no queue to take them.
 void queueRecords(const manager::ManagerLink& link, std::vector<InternalLogObj>& records);
+void queueRecords(const manager::ManagerLink& link, RecordQueue& records);
 
 }  // namespace net
 }  // namespace logmgr

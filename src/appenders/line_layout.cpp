@@ -1,0 +1,21 @@
+#include "appenders/line_layout.h"
+
+namespace logmgr {
+namespace appenders {
+
+void LineLayout::follow(CLogAppender& appender) {
+    if (appender.pattern == pattern && appender.source == source) return;
+    pattern = appender.pattern;
+    source = appender.source;
+    for (Rendered& parts : rendered) parts.valid = false;
+}
+
+void LineLayout::render(CLogAppender& appender, nsCLog::eSeverity severity, long long seconds,
+                        Rendered& parts) {
+    parts.withMessage = appender.renderAroundMessage(severity, seconds, parts.head, parts.tail);
+    parts.seconds = seconds;
+    parts.valid = true;
+}
+
+}  // namespace appenders
+}  // namespace logmgr

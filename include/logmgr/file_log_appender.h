@@ -111,6 +111,8 @@ private:
     // Whether prepareForLine() has anything to do: otherwise it would
     // change nothing and say true.
     bool fileMayChange();
+    // Ends the last rendered line as text files end lines on this system.
+    void endSystemTextLine(std::size_t start);
     // Writes the lines in batchText, from `first` on, and records their
     // outcomes.
     void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first);
@@ -184,10 +186,12 @@ private:
     long long lineTime;
     // The layout of lines, rendered once per second and severity.
     std::unique_ptr<logmgr::appenders::LineLayout> layout;
-    // What writeLogs() renders lines into, and where each ends, until
+    // What writeLogs() renders lines into: its first batchSize bytes (its
+    // size is the capacity kept), and where each line ends, until
     // writeBuffered() writes and empties them; under fileMutex. Kept
     // between batches, so that a steady stream reuses the same memory.
     std::string batchText;
+    std::size_t batchSize;
     std::vector<std::size_t> batchLineEnds;
     // Whether the live file is to be compared with its path at the next
     // line: at the first line of each batch, and after a failed write.

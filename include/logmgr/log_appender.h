@@ -48,7 +48,7 @@ public:
     // Replaces the clock (nullptr restores the system clock).
     void setClock(ClockFn clockFn);
     // The current time by this appender's clock.
-    long long now() const;
+    long long now() const { return clock(); }
 
     std::string pattern;
     std::string source;

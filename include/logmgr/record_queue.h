@@ -14,7 +14,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -130,11 +132,19 @@ public:
     // Records held (those release() dropped not counted).
     std::size_t size() const { return held; }
 
-    // Appends a record with room for `length` bytes of text, to be filled in
-    // through text(); its other fields are zero. Null when no memory could
-    // be had (nothing is appended then).
+    // Appends a record of that text (copied) with its other fields zero.
+    // Null when no memory could be had (nothing is appended then).
     Record* appendText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
-                       std::size_t length);
+                       std::size_t length) {
+        const std::size_t bytes = sizeof(Record) + ((length + 7) & ~std::size_t(7));
+        if (length > MAX_INLINE_TEXT || !last || last->capacity - last->used < bytes)
+            return appendTextElsewhere(target, severity, text, length);
+        Record* record = new (last->data() + last->used) Record;
+        last->used += bytes;
+        ++last->records;
+        fill(record, target, severity, text, length);
+        return record;
+    }
     // Appends the record; a long text is taken over, a short one copied.
     // False when no memory could be had.
     bool push_back(InternalLogObj&& record);
@@ -151,7 +161,11 @@ public:
 
     // Bytes a record of that text takes from memory, as counted against the
     // queue's bound.
-    static std::size_t footprint(std::size_t textLength);
+    static std::size_t footprint(std::size_t textLength) {
+        return sizeof(Record) + (textLength > MAX_INLINE_TEXT
+                                     ? sizeof(std::string) + textLength
+                                     : (textLength + 7) & ~std::size_t(7));
+    }
     static std::size_t footprint(const Record& record) { return footprint(record.size()); }
 
     // Drops every record before `first` whose chunk holds nothing from
@@ -199,6 +213,27 @@ private:
         }
     }
 
+    // appendText() for a text that does not fit the last chunk's room.
+    Record* appendTextElsewhere(nsCLog::eTarget target, nsCLog::eSeverity severity,
+                                const char* text, std::size_t length);
+    void fill(Record* record, nsCLog::eTarget target, nsCLog::eSeverity severity,
+              const char* text, std::size_t length) {
+        record->target = target;
+        record->severity = severity;
+        record->codeLine = 0;
+        record->codeFileLength = 0;
+        record->hasCodeLocation = false;
+        record->remote = false;
+        record->length = static_cast<std::uint32_t>(length);
+        record->large = false;
+        std::memcpy(record->inlineText(), text, length);
+        lastRecord = record;
+        ++held;
+        // The next appends land here: asking for the lines before they are
+        // written lets the core take them over while the producer formats
+        // its next record, not when it stores into them.
+        __builtin_prefetch(last->data() + last->used, 1);
+    }
     // Room for `bytes` at the end of the last chunk, taking a kept or new
     // chunk when it has none; null when no memory could be had.
     char* reserve(std::size_t bytes);

@@ -87,6 +87,7 @@ FileLogAppender::FileLogAppender(std::string source, std::string dir, std::strin
       periodStart(0),
       lineTime(0),
       layout(new logmgr::appenders::LineLayout()),
+      batchSize(0),
       checkPathNext(false),
       liveFileLost(false),
       directHandle(-1),
@@ -129,7 +130,7 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
         lineTime = now();
-        if (batchText.size() >= kMaxWriteBytes) writeBuffered(lines, first);
+        if (batchSize >= kMaxWriteBytes) writeBuffered(lines, first);
         if (fileMayChange()) {
             // Whatever is buffered belongs to the file held now.
             writeBuffered(lines, first);
@@ -141,16 +142,23 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
                 continue;
             }
         }
-        const std::size_t lineStart = batchText.size();
-        layout->append(*this, lines[i].severity, lines[i].text, lines[i].length, lineTime,
-                       batchText);
-        if (plainLineEnd)
-            batchText.push_back('\n');
-        else
-            endTextLine(batchText, lineStart);
-        batchLineEnds.push_back(batchText.size());
+        const std::size_t lineStart = batchSize;
+        batchSize = layout->append(*this, lines[i].severity, lines[i].text, lines[i].length,
+                                   lineTime, '\n', batchText, batchSize);
+        if (!plainLineEnd) endSystemTextLine(lineStart);
+        batchLineEnds.push_back(batchSize);
     }
     writeBuffered(lines, first);
+}
+
+// The line from `start` to batchSize ends in a line feed that stands for the
+// line end: written as a text file on this system ends a line.
+void FileLogAppender::endSystemTextLine(std::size_t start) {
+    std::string line(batchText, start, batchSize - 1 - start);
+    endTextLine(line, 0);
+    if (batchText.size() < start + line.size()) batchText.resize(start + line.size());
+    line.copy(&batchText[start], line.size());
+    batchSize = start + line.size();
 }
 
 bool FileLogAppender::fileMayChange() {
@@ -180,7 +188,7 @@ bool FileLogAppender::prepareForLine(const PendingLine& line) {
 void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first) {
     if (batchLineEnds.empty()) return;
     writeUnderWay.store(true, std::memory_order_relaxed);
-    const std::size_t written = liveFile->append(batchText.data(), batchText.size());
+    const std::size_t written = liveFile->append(batchText.data(), batchSize);
     // Counted before the write is said to be over: an end in between leaves
     // it "under way", to be told from the file.
     linesDone.store(linesDone.load(std::memory_order_relaxed) + batchLineEnds.size(),
@@ -199,7 +207,7 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
         checkPathNext = true;
     }
     first += batchLineEnds.size();
-    batchText.clear();
+    batchSize = 0;
     batchLineEnds.clear();
 }
 

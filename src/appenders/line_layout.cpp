@@ -1,5 +1,7 @@
 #include "appenders/line_layout.h"
 
+#include <algorithm>
+
 namespace logmgr {
 namespace appenders {
 
@@ -15,6 +17,10 @@ void LineLayout::render(CLogAppender& appender, nsCLog::eSeverity severity, long
     parts.withMessage = appender.renderAroundMessage(severity, seconds, parts.head, parts.tail);
     parts.seconds = seconds;
     parts.valid = true;
+}
+
+void LineLayout::grow(std::string& buffer, std::size_t needed) {
+    buffer.resize(std::max(needed, 2 * buffer.size()));
 }
 
 }  // namespace appenders

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "logmgr/log_appender.h"
@@ -19,16 +20,26 @@ public:
     // they stay as they were. Call it before each batch of lines.
     void follow(CLogAppender& appender);
 
-    // Appends the line of `text` at `seconds` (since the epoch, shown in
-    // local time) to `out`, as appender.appendLine() renders it, without
-    // the line end.
-    void append(CLogAppender& appender, nsCLog::eSeverity severity, const char* text,
-                std::size_t length, long long seconds, std::string& out) {
+    // Writes the line of `text` at `seconds` (since the epoch, shown in
+    // local time), as appender.appendLine() renders it, and `end` after it,
+    // into `buffer` from `used` on; returns where the line ends. The buffer's
+    // size is its capacity: it grows when the line needs more, so that a
+    // line costs three copies, not appends that each check and grow.
+    std::size_t append(CLogAppender& appender, nsCLog::eSeverity severity, const char* text,
+                       std::size_t length, long long seconds, char end, std::string& buffer,
+                       std::size_t used) {
         const Rendered& parts = renderedFor(appender, severity, seconds);
-        out.append(parts.head);
-        if (!parts.withMessage) return;
-        out.append(text, length);
-        if (!parts.tail.empty()) out.append(parts.tail);
+        const std::size_t shown = parts.withMessage ? length : 0;
+        const std::size_t size = parts.head.size() + shown + parts.tail.size() + 1;
+        if (buffer.size() - used < size) grow(buffer, used + size);
+        char* at = &buffer[used];
+        std::memcpy(at, parts.head.data(), parts.head.size());
+        at += parts.head.size();
+        std::memcpy(at, text, shown);
+        at += shown;
+        std::memcpy(at, parts.tail.data(), parts.tail.size());
+        at[parts.tail.size()] = end;
+        return used + size;
     }
 
 private:
@@ -60,6 +71,7 @@ private:
     }
     static void render(CLogAppender& appender, nsCLog::eSeverity severity, long long seconds,
                        Rendered& parts);
+    static void grow(std::string& buffer, std::size_t needed);
 
     std::string pattern;
     std::string source;

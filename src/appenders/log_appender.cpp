@@ -224,4 +224,3 @@ bool CLogAppender::setSource(std::string& newSource) {
 
 void CLogAppender::setClock(ClockFn clockFn) { clock = clockFn ? clockFn : systemClock; }
 
-long long CLogAppender::now() const { return clock(); }

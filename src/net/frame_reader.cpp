@@ -64,7 +64,7 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
         std::size_t length = static_cast<std::size_t>(field.value);
         if (received.size() - offset - width < length) break;  // incomplete: keep it
 
-        log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
+        if (log.isEnabled()) log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
         // Handled where it lies: the frame is removed from `received` below.
         char* body = &received[offset + width];
         const std::size_t kept = lengthUpToFirstZero(body, length);

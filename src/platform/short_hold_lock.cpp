@@ -22,8 +22,7 @@ inline void spinPause() {
 
 }  // namespace
 
-int lockShortHoldMutex(pthread_mutex_t& mutex) {
-    if (pthread_mutex_trylock(&mutex) == 0) return 0;
+int lockShortHoldMutexContended(pthread_mutex_t& mutex) {
     const long long giveUp = monotonicNanos() + kSpinNanos;
     unsigned pauses = 1;
     do {

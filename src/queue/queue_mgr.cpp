@@ -123,6 +123,29 @@ bool QueueMgr::isValid() { return valid; }
 
 bool QueueMgr::queueMgrRunning() { return queueRunning.load(); }
 
+// Counts a record appended under queueMutex; true when the queue thread
+// waits and must be signalled. Only a waiting queue thread needs the signal,
+// and one signal wakes it: while it writes, producers hand over without a
+// system call.
+inline bool QueueMgr::appendLocked(const RecordQueue::Record& record, LogMgrLog& log) {
+    const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
+    // Changed only under queueMutex: a plain store, not a locked add.
+    unwrittenBytes.store(
+        unwrittenBytes.load(std::memory_order_relaxed) + RecordQueue::footprint(record),
+        std::memory_order_relaxed);
+    if (log.isEnabled())
+        log.debug("QueueMgr::push() - %d|%d|%.*s", static_cast<int>(record.severity),
+                  static_cast<int>(record.target), static_cast<int>(record.size()), record.text());
+    // A FATAL record may be a process's last: it also ends the nap.
+    if (urgent) urgentPending = true;
+    const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
+    // Written only when it changes: the queue thread reads this cache line
+    // while it writes, and a store on every call would take the line from
+    // its core at every record.
+    if (wake) queueThreadWaiting = queueThreadNapping = false;
+    return wake;
+}
+
 void QueueMgr::push(InternalLogObj record) {
     if (!valid) {  // no locks to take: the record is dropped
         logmgr::stats::count(logmgr::stats::counters().discarded);
@@ -202,27 +225,6 @@ void QueueMgr::lendMemory(RecordQueue& records) {
     if (!valid) return;
     MutexHold hold(queueMutex, MutexHold::kShortHold);
     logQueue.lendKept(records);
-}
-
-// Counts a record appended under queueMutex; true when the queue thread
-// waits and must be signalled. Only a waiting queue thread needs the signal,
-// and one signal wakes it: while it writes, producers hand over without a
-// system call.
-bool QueueMgr::appendLocked(const RecordQueue::Record& record, LogMgrLog& log) {
-    const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
-    // Changed only under queueMutex: a plain store, not a locked add.
-    unwrittenBytes.store(
-        unwrittenBytes.load(std::memory_order_relaxed) + RecordQueue::footprint(record),
-        std::memory_order_relaxed);
-    if (log.isEnabled())
-        log.debug("QueueMgr::push() - %d|%d|%.*s", static_cast<int>(record.severity),
-                  static_cast<int>(record.target), static_cast<int>(record.size()), record.text());
-    // A FATAL record may be a process's last: it also ends the nap.
-    if (urgent) urgentPending = true;
-    const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
-    queueThreadWaiting = false;
-    if (wake) queueThreadNapping = false;
-    return wake;
 }
 
 void QueueMgr::dropForMemory() { logmgr::stats::count(logmgr::stats::counters().discarded); }

@@ -8,14 +8,6 @@ namespace {
 
 std::size_t roundUp8(std::size_t bytes) { return (bytes + 7) & ~std::size_t(7); }
 
-// The next appends land here: asking for the lines before they are written
-// lets a core take them from the queue thread's cache while the producer
-// formats its next record, rather than when it stores into them.
-inline void prepareForWrites(const char* at) {
-    __builtin_prefetch(at, 1);
-    __builtin_prefetch(at + 64, 1);
-}
-
 }  // namespace
 
 InternalLogObj RecordQueue::Record::toObject() const {
@@ -36,13 +28,9 @@ RecordQueue::~RecordQueue() {
     freeChunks(kept);
 }
 
-std::size_t RecordQueue::footprint(std::size_t textLength) {
-    return sizeof(Record) +
-           (textLength > MAX_INLINE_TEXT ? sizeof(std::string) + textLength : roundUp8(textLength));
-}
-
-RecordQueue::Record* RecordQueue::appendText(nsCLog::eTarget target, nsCLog::eSeverity severity,
-                                             const char* text, std::size_t length) {
+RecordQueue::Record* RecordQueue::appendTextElsewhere(nsCLog::eTarget target,
+                                                      nsCLog::eSeverity severity,
+                                                      const char* text, std::size_t length) {
     if (length > MAX_INLINE_TEXT) {
         InternalLogObj record(target, severity, std::string(text, length));
         return push_back(std::move(record)) ? lastRecord : nullptr;
@@ -50,18 +38,7 @@ RecordQueue::Record* RecordQueue::appendText(nsCLog::eTarget target, nsCLog::eSe
     char* at = reserve(sizeof(Record) + roundUp8(length));
     if (!at) return nullptr;
     Record* record = new (at) Record;
-    record->target = target;
-    record->severity = severity;
-    record->codeLine = 0;
-    record->codeFileLength = 0;
-    record->hasCodeLocation = false;
-    record->remote = false;
-    record->length = static_cast<std::uint32_t>(length);
-    record->large = false;
-    std::memcpy(record->inlineText(), text, length);
-    lastRecord = record;
-    ++held;
-    prepareForWrites(last->data() + last->used);
+    fill(record, target, severity, text, length);
     return record;
 }
 

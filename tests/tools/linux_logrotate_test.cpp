@@ -37,6 +37,11 @@ struct Outcome {
     long long lines = 0;       // lines found in all files
     long long distinct = 0;    // distinct numbers among them
     long long malformed = 0;   // lines that are not a whole numbered record
+    // Backups that end inside a line: logrotate's copy read the file while
+    // the service's write was under way (the kernel makes an append visible
+    // a page at a time), and the truncation took the rest of that line.
+    long long cutByCopy = 0;
+    bool liveFileEndsWhole = true;
     bool inOrder = true;       // oldest file first, every number above the last
     long long lost() const { return written - distinct; }
     long long duplicated() const { return lines - malformed - distinct; }
@@ -60,25 +65,36 @@ std::uintmax_t sizeOf(const std::string& path) {
     return error ? 0 : size;
 }
 
-// The files' text oldest first: the highest numbered backup (compressed or
-// not) down to .1, then the live file.
-std::string everything(const std::string& logDir, const std::string& workDir) {
-    std::string text;
+// The files' texts oldest first: the highest numbered backup (compressed or
+// not) down to .1, then the live file (last).
+std::vector<std::string> everyFile(const std::string& logDir, const std::string& workDir) {
+    std::vector<std::string> texts;
     for (int n = kRotations + 2; n >= 1; --n) {
         const std::string backup = logDir + "/rotated/Zephra.log." + std::to_string(n);
-        if (testsupport::fileExists(backup)) text += testsupport::readFile(backup);
+        if (testsupport::fileExists(backup)) texts.push_back(testsupport::readFile(backup));
         if (!testsupport::fileExists(backup + ".gz")) continue;
         ToolResult unpacked = runTool({"/bin/gzip", "-dc", backup + ".gz"}, workDir);
         EXPECT_EQ(unpacked.status, 0) << unpacked.err;
-        text += unpacked.out;
+        texts.push_back(unpacked.out);
     }
-    return text + testsupport::readFile(logDir + "/Zephra.log");
+    texts.push_back(testsupport::readFile(logDir + "/Zephra.log"));
+    return texts;
 }
 
-void count(const std::string& text, Outcome& outcome) {
+void count(std::vector<std::string> texts, Outcome& outcome) {
     std::set<long long> seen;
     long long last = -1;
-    std::istringstream in(text);
+    for (std::size_t file = 0; file < texts.size(); ++file) {
+        std::string& text = texts[file];
+        if (!text.empty() && text.back() != '\n') {
+            if (file + 1 == texts.size()) outcome.liveFileEndsWhole = false;
+            else ++outcome.cutByCopy;
+            text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+        }
+    }
+    std::string all;
+    for (const std::string& text : texts) all += text;
+    std::istringstream in(all);
     for (std::string line; std::getline(in, line);) {
         ++outcome.lines;
         const std::string message = testsupport::messageOf(line);
@@ -129,11 +145,11 @@ Outcome rotateWhileWriting(bool copytruncate) {
     writer.join();
     LogMgrFini();
     outcome.written = written;
-    count(everything(logDir, dir.path()), outcome);
+    count(everyFile(logDir, dir.path()), outcome);
     std::cout << (copytruncate ? "copytruncate" : "create") << ": " << outcome.written
               << " lines written, " << kRotations << " rotations, " << outcome.lost()
               << " lost, " << outcome.duplicated() << " duplicated, " << outcome.malformed
-              << " malformed\n";
+              << " malformed, " << outcome.cutByCopy << " backups cut inside a line\n";
     return outcome;
 }
 
@@ -147,10 +163,16 @@ TEST(Logrotate, CreateLosesAndRepeatsNothingWhileTheServiceWrites) {
     EXPECT_EQ(outcome.lost(), 0);
     EXPECT_EQ(outcome.duplicated(), 0);
     EXPECT_TRUE(outcome.inOrder);
+    // A rename moves whole files: nothing ends inside a line.
+    EXPECT_EQ(outcome.cutByCopy, 0);
+    EXPECT_TRUE(outcome.liveFileEndsWhole);
 }
 
 // copytruncate copies the file and then empties it in place: what the
-// service writes in between is lost. The lines that survive are whole.
+// service writes in between is lost. The lines that survive are whole; a
+// copy made while a write was under way may end in the first part of a
+// line, whose rest the truncation took: that line counts as lost, and only
+// a copy's last line can be so cut.
 TEST(Logrotate, CopytruncateLosesTheLinesBetweenCopyAndTruncation) {
     ASSERT_TRUE(testsupport::fileExists(kLogrotate)) << "logrotate is missing: run scripts/install-deps.sh";
     Outcome outcome = rotateWhileWriting(true);
@@ -158,5 +180,7 @@ TEST(Logrotate, CopytruncateLosesTheLinesBetweenCopyAndTruncation) {
     EXPECT_EQ(outcome.malformed, 0);
     EXPECT_EQ(outcome.duplicated(), 0);
     EXPECT_TRUE(outcome.inOrder);
+    EXPECT_LE(outcome.cutByCopy, kRotations);
+    EXPECT_TRUE(outcome.liveFileEndsWhole);
     RecordProperty("lost", std::to_string(outcome.lost()));
 }

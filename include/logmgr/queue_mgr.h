@@ -241,6 +241,8 @@ private:
     // looked up before the lock was taken); true when the queue thread must
     // be signalled.
     bool appendLocked(const RecordQueue::Record& record, LogMgrLog& log);
+    bool noteQueued(bool urgent);
+    void logPush(const RecordQueue::Record& record, LogMgrLog& log);
     // Drops a record that found no memory.
     void dropForMemory();
     // Under queueMutex, for a call that found the queue at its bound: true

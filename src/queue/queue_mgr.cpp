@@ -124,19 +124,21 @@ bool QueueMgr::isValid() { return valid; }
 bool QueueMgr::queueMgrRunning() { return queueRunning.load(); }
 
 // Counts a record appended under queueMutex; true when the queue thread
-// waits and must be signalled. Only a waiting queue thread needs the signal,
-// and one signal wakes it: while it writes, producers hand over without a
-// system call.
+// must be signalled.
 inline bool QueueMgr::appendLocked(const RecordQueue::Record& record, LogMgrLog& log) {
-    const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
     // Changed only under queueMutex: a plain store, not a locked add.
     unwrittenBytes.store(
         unwrittenBytes.load(std::memory_order_relaxed) + RecordQueue::footprint(record),
         std::memory_order_relaxed);
-    if (log.isEnabled())
-        log.debug("QueueMgr::push() - %d|%d|%.*s", static_cast<int>(record.severity),
-                  static_cast<int>(record.target), static_cast<int>(record.size()), record.text());
-    // A FATAL record may be a process's last: it also ends the nap.
+    if (log.isEnabled()) logPush(record, log);
+    return noteQueued(record.severity == nsCLog::SEVERITY_FATAL);
+}
+
+// Under queueMutex, after records were queued; true when the queue thread
+// waits and must be signalled. Only a waiting queue thread needs the signal,
+// and one signal wakes it: while it writes, producers hand over without a
+// system call. A FATAL record may be a process's last: it also ends the nap.
+inline bool QueueMgr::noteQueued(bool urgent) {
     if (urgent) urgentPending = true;
     const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
     // Written only when it changes: the queue thread reads this cache line
@@ -144,6 +146,11 @@ inline bool QueueMgr::appendLocked(const RecordQueue::Record& record, LogMgrLog&
     // its core at every record.
     if (wake) queueThreadWaiting = queueThreadNapping = false;
     return wake;
+}
+
+void QueueMgr::logPush(const RecordQueue::Record& record, LogMgrLog& log) {
+    log.debug("QueueMgr::push() - %d|%d|%.*s", static_cast<int>(record.severity),
+              static_cast<int>(record.target), static_cast<int>(record.size()), record.text());
 }
 
 void QueueMgr::push(InternalLogObj record) {
@@ -209,13 +216,24 @@ void QueueMgr::pushAll(RecordQueue& records) {
         records.clear();
         return;
     }
+    // Summed before the lock is taken: under it, the records are linked in
+    // and counted in constant time.
+    std::size_t bytes = 0;
+    bool urgent = false;
+    for (const RecordQueue::Record& record : records) {
+        bytes += RecordQueue::footprint(record);
+        urgent = urgent || record.severity == nsCLog::SEVERITY_FATAL;
+    }
     LogMgrLog& log = diagnostics();
-    bool wake = false;
+    bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
-        // Counted before they are linked in, while they are told apart.
-        for (const RecordQueue::Record& record : records)
-            wake = appendLocked(record, log) || wake;
+        if (log.isEnabled())
+            for (const RecordQueue::Record& record : records) logPush(record, log);
+        unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + bytes,
+                             std::memory_order_relaxed);
+        // Nothing to take (all of a read's frames refused): no signal.
+        wake = !records.empty() && noteQueued(urgent);
         logQueue.splice(records);
     }
     if (wake) pthread_cond_signal(&wakeCond);

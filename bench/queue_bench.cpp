@@ -3,15 +3,20 @@
 //
 //   BM_Push            push() of a prepared record that the queue thread
 //                      drains and drops (below the file threshold)
+//   BM_PushText        pushText() of a prepared text: the hand-over of an
+//                      in-process call (record dropped as above)
 //   BM_InFlightMark    an in-process call's mark that it is in flight, which
 //                      a stopping manager waits for (ManagerUse)
 //   BM_LogCall         an in-process logging call's whole work: the in-flight
 //                      mark, format into a 1024-byte buffer, replace line
 //                      feeds, queue the text (pushText; record dropped as
 //                      above)
-//   BM_PushAll         pushAll() of 64 prepared records at once, as the
-//                      server hands over what one read of a connection
-//                      brought (records dropped as above); per record
+//   BM_PushAll         pushAll() of 64 prepared records at once (records
+//                      dropped as above); per record
+//   BM_PushGathered    what the server does with one read of a connection
+//                      that brought 64 frames: borrow memory from the queue,
+//                      copy each frame's text into it, link the records into
+//                      the queue (dropped as above); per record
 //   BM_PushWhileWriting  push() while the queue thread writes every record
 //                      to the file
 //   BM_FileEndToEnd    records pushed until the queue thread has written
@@ -30,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "log/bounded_format.h"
+#include "log/line_feed_rule.h"
 #include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "manager/in_process_binding.h"
@@ -104,26 +111,16 @@ public:
 Service* service = nullptr;
 
 // The work of an in-process logging call once it is bound to a running
-// manager.
+// manager, with the library's own steps.
 void logCallWork(QueueMgr& queue, unsigned int level, unsigned int target, const char* format,
                  ...) {
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
-    char text[1024];
+    char text[logmgr::log::kMaxFormattedLength + 1];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::size_t length = logmgr::log::formatBoundedInto(text, format, args);
     va_end(args);
-    if (n < 0) return;
-    std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1);
-    if (level == 1000) {
-        for (std::size_t i = length; i-- > 0;)
-            if (text[i] == '\n') {
-                text[i] = ' ';
-                break;
-            }
-    } else {
-        std::replace(text, text + length, '\n', ' ');
-    }
+    logmgr::log::keepOnOneLine(level == 1000, text, length);
     queue.pushText(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level), text,
                    length);
 }
@@ -135,6 +132,15 @@ void BM_Push(benchmark::State& state) {
     if (state.thread_index() == 0) service->waitIdle();
 }
 BENCHMARK(BM_Push)->Threads(1)->Threads(2)->UseRealTime();
+
+void BM_PushText(benchmark::State& state) {
+    const std::size_t length = sizeof kMessage - 1;
+    for (auto _ : state)
+        service->queue.pushText(nsCLog::TARGET_FILE, nsCLog::SEVERITY_DEBUG, kMessage, length);
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) service->waitIdle();
+}
+BENCHMARK(BM_PushText)->Threads(1)->Threads(2)->UseRealTime();
 
 void BM_PushAll(benchmark::State& state) {
     const InternalLogObj record(nsCLog::TARGET_FILE, nsCLog::SEVERITY_DEBUG, kMessage);
@@ -150,6 +156,22 @@ void BM_PushAll(benchmark::State& state) {
     service->waitIdle();
 }
 BENCHMARK(BM_PushAll)->UseRealTime();
+
+void BM_PushGathered(benchmark::State& state) {
+    const std::size_t perRead = 64;
+    const std::size_t length = sizeof kMessage - 1;
+    RecordQueue gathered;
+    for (auto _ : state) {
+        service->queue.lendMemory(gathered);
+        for (std::size_t i = 0; i < perRead; ++i)
+            gathered.appendText(nsCLog::TARGET_FILE, nsCLog::SEVERITY_DEBUG, kMessage, length)
+                ->remote = true;
+        service->queue.pushAll(gathered);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(perRead));
+    service->waitIdle();
+}
+BENCHMARK(BM_PushGathered)->UseRealTime();
 
 void BM_InFlightMark(benchmark::State& state) {
     for (auto _ : state) {

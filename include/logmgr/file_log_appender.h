@@ -33,6 +33,9 @@ class ServiceTie;
 namespace platform {
 class AppendFile;
 }
+namespace appenders {
+class LineLayout;
+}
 }  // namespace logmgr
 
 class LOGMGR_API FileLogAppender : public CLogAppender {
@@ -54,10 +57,17 @@ public:
     // path.
     bool writeLog(nsCLog::eSeverity severity, std::string message) override;
 
-    // One line for writeLogs(); `written` is its outcome.
+    // One line for writeLogs(): its text, which must stay until the call
+    // returns; `written` is its outcome.
     struct PendingLine {
+        PendingLine(nsCLog::eSeverity severity, const char* text, std::size_t length)
+            : severity(severity), text(text), length(length), written(false) {}
+        PendingLine(nsCLog::eSeverity severity, const std::string* message, bool written)
+            : severity(severity), text(message->data()), length(message->size()),
+              written(written) {}
         nsCLog::eSeverity severity;
-        const std::string* message;
+        const char* text;
+        std::size_t length;
         bool written;
     };
     // Writes the lines in order, each exactly as writeLog() would (rollover
@@ -120,11 +130,13 @@ private:
 
     // The steps before a line is rendered: rollover, the live file's path,
     // reopening. False when no file can take the line.
-    bool prepareForLine(const std::string& message);
+    bool prepareForLine(const PendingLine& line);
     bool pathCheckDue() const;
     // Whether prepareForLine() has anything to do: otherwise it would
     // change nothing and say true.
     bool fileMayChange();
+    // Ends the last rendered line as text files end lines on this system.
+    void endSystemTextLine(std::size_t start);
     // Writes the lines in batchText, from `first` on, and records their
     // outcomes.
     void writeBuffered(std::vector<PendingLine>& lines, std::size_t& first);
@@ -194,10 +206,14 @@ private:
     long long periodStart;
     // The clock read once for the line being written.
     long long lineTime;
-    // What writeLogs() renders lines into, and where each ends, until
+    // The layout of lines, rendered once per second and severity.
+    std::unique_ptr<logmgr::appenders::LineLayout> layout;
+    // What writeLogs() renders lines into: its first batchSize bytes (its
+    // size is the capacity kept), and where each line ends, until
     // writeBuffered() writes and empties them; under fileMutex. Kept
     // between batches, so that a steady stream reuses the same memory.
     std::string batchText;
+    std::size_t batchSize;
     std::vector<std::size_t> batchLineEnds;
     // Whether the live file is to be compared with its path at the next
     // line: at the first line of each batch, and after a failed write.

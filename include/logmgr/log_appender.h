@@ -46,6 +46,11 @@ public:
     // to `out` (nothing else of `out` changes).
     void appendLine(nsCLog::eSeverity severity, const std::string& message, std::string& out,
                     long long seconds);
+    // The line for the given time without its message: every line of that
+    // severity and second is `head`, the message and `tail`. False when the
+    // pattern shows no message (the line is then `head` alone).
+    bool renderAroundMessage(nsCLog::eSeverity severity, long long seconds, std::string& head,
+                             std::string& tail);
 
     // The source name; setSource() replaces it and returns true.
     std::string getSource();
@@ -54,7 +59,7 @@ public:
     // Replaces the clock (nullptr restores the system clock).
     void setClock(ClockFn clockFn);
     // The current time by this appender's clock.
-    long long now() const;
+    long long now() const { return clock(); }
 
     // The layout (see formatMessage) and the source name it puts at "%s".
     std::string pattern;

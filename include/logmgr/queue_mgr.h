@@ -82,14 +82,22 @@ public:
     // for room or drops the record as the bound's policy says.
     void push(InternalLogObj record);
     // Queues a record of that text, under the same bound as push(). The
-    // text's memory is taken from what the queue thread gave back after
-    // writing, so a steady producer allocates nothing.
+    // text is copied into the queue's own memory, which the queue thread
+    // gave back after writing, so a steady producer allocates nothing.
     void pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
                   std::size_t length);
     // Queues the records in order, under one hand-over of the lock, and
     // empties the vector. Never waits and never drops: the server that calls
     // it pauses its clients instead (isBacklogged()).
     void pushAll(std::vector<InternalLogObj>& records);
+    // The same for records gathered in a queue of the caller's: they are
+    // linked in, not copied, and `records` is left empty with memory to
+    // gather the next ones into.
+    void pushAll(RecordQueue& records);
+    // Gives `records` (empty) memory that written records left, so that a
+    // caller gathering records for pushAll() allocates nothing in a steady
+    // stream.
+    void lendMemory(RecordQueue& records);
 
     // The bound on the bytes of unwritten records that push() and pushText()
     // respect: maxBytes 0 for none; at the bound a call waits up to
@@ -230,11 +238,6 @@ private:
     pthread_cond_t writtenCond;
     // Queue thread only: bytes written since it last held queueMutex.
     std::size_t writtenBytes;
-    // Written texts' memory on its way back to producers: gathered by the
-    // queue thread, handed over a turn's worth at a time, under queueMutex,
-    // into spareTexts.
-    std::vector<std::string> returningTexts;
-    std::vector<std::vector<std::string>> spareTexts;
     // Queue thread only: the file's lines of the turn being written, kept
     // between turns so that a steady stream reuses the memory.
     std::vector<FileLogAppender::PendingLine> turnFileLines;
@@ -244,11 +247,12 @@ private:
     // handled when the slice began, and how far the slice has come: being
     // routed (nothing of it written), its file lines (turnFileLines) being
     // written, or written. The phase is stored after the fields it vouches
-    // for.
+    // for. The batch's records before sliceStart may already be gone
+    // (RecordQueue::release()); those from sliceStart on stay.
     enum SlicePhase { kSliceRouting, kSliceWriting, kSliceDone };
     std::atomic<RecordQueue*> batchInFlight;
-    std::size_t sliceStart;
-    std::size_t sliceEnd;
+    RecordQueue::const_iterator sliceStart;
+    RecordQueue::const_iterator sliceEnd;
     std::uint64_t linesBeforeSlice;
     std::atomic<int> slicePhase;
 
@@ -262,20 +266,26 @@ private:
     bool waitAndTake(RecordQueue& batch);
     bool napForRecords();
     void releaseWrittenBytes();
-    void keepForReuse(std::string& text);
     // Moves every pending record into `batch` (empty on entry), holding
     // queueMutex only.
     void takeAll(RecordQueue& batch);
     // The same with queueMutex held; counts the turn.
     void takeLocked(RecordQueue& batch);
     void destroyWakeLocks();
-    void writeFileLinesDirect(const RecordQueue& records, std::size_t from,
-                              long long localSeconds);
-    void writeLineNow(nsCLog::eSeverity severity, const std::string& message,
+    // Writes the records from `from` to the end of their queue; follows
+    // the chunks, so a queue whose count an ended thread left half changed
+    // is read whole.
+    void writeFileLinesDirect(RecordQueue::const_iterator from, long long localSeconds);
+    void writeLineNow(nsCLog::eSeverity severity, const char* text, std::size_t length,
                       long long localSeconds);
-    // Appends under queueMutex (logging to `log`, looked up before the lock
-    // was taken); true when the queue thread must be signalled.
-    bool appendLocked(InternalLogObj&& record, LogMgrLog& log);
+    // Counts the record just appended, under queueMutex (logging to `log`,
+    // looked up before the lock was taken); true when the queue thread must
+    // be signalled.
+    bool appendLocked(const RecordQueue::Record& record, LogMgrLog& log);
+    bool noteQueued(bool urgent);
+    void logPush(const RecordQueue::Record& record, LogMgrLog& log);
+    // Drops a record that found no memory.
+    void dropForMemory();
     // Under queueMutex, for a call that found the queue at its bound: true
     // when its record may be queued (after waiting, if the policy says so).
     bool roomAtBound();
@@ -286,15 +296,15 @@ private:
     std::uint64_t writeProgress() const;
     // Writes the records in order and empties `batch`; no queue lock held.
     void writeAll(RecordQueue& batch);
-    // Writes the records from `first` on, a slice's worth at most, and frees
-    // their texts; returns the first record not written.
+    // Writes the records from `first` on, a slice's worth at most; returns
+    // the first record not written.
     RecordQueue::iterator writeSlice(RecordQueue::iterator first, RecordQueue::iterator end);
-    void releaseText(std::string& text);
     // Gives the bytes written so far back under queueMutex, in the middle of
     // a batch, then raises the alerts of the bound that are due.
     void handBackWrittenBytes();
     void raiseBoundAlerts();
-    void routeRecord(InternalLogObj& record, std::vector<FileLogAppender::PendingLine>& fileLines);
+    void routeRecord(const RecordQueue::Record& record,
+                     std::vector<FileLogAppender::PendingLine>& fileLines);
     void writeFileLines(std::vector<FileLogAppender::PendingLine>& lines);
     // Counts one write to the file or the event log and reports it when it
     // failed.

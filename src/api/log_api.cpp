@@ -19,11 +19,12 @@ namespace {
 
 const unsigned int kDebugLevelCode = 1000;
 
-// The queue of a manager that takes records now, or null.
+// The queue of a manager that takes records now, or null. Read from the
+// flags themselves: this is on every call's path.
 QueueMgr* acceptingQueue(LogMgr* manager) {
-    if (!manager || !manager->logMgrRunning()) return nullptr;
+    if (!manager || !manager->running.load()) return nullptr;
     QueueMgr* queue = manager->queueMgr;
-    return (queue && queue->queueMgrRunning()) ? queue : nullptr;
+    return (queue && queue->queueRunning.load()) ? queue : nullptr;
 }
 
 std::string formatText(const char* format, ...) LOGMGR_PRINTF(1, 2);
@@ -80,7 +81,7 @@ void logMessage(unsigned int level, unsigned int target, const char* format, ...
     va_end(args);
     // Goes by the level code as passed: 100 converts to DEBUG too, but is not
     // the DEBUG code.
-    logmgr::log::applyLineFeedRule(level == kDebugLevelCode, text, length);
+    logmgr::log::keepOnOneLine(level == kDebugLevelCode, text, length);
     queue->pushText(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level), text,
                     length);
 }

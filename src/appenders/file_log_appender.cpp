@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "appenders/crash_line.h"
+#include "appenders/line_layout.h"
 #include "log/diagnostic_tags.h"
 #include "log/mutex_hold.h"
 #include "log/service_link.h"
@@ -87,6 +88,8 @@ FileLogAppender::FileLogAppender(std::shared_ptr<const logmgr::log::ServiceTie> 
       refusalReported(false),
       periodStart(0),
       lineTime(0),
+      layout(new logmgr::appenders::LineLayout()),
+      batchSize(0),
       checkPathNext(false),
       liveFileLost(false),
       directHandle(-1),
@@ -122,15 +125,18 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
     // The path is looked at once per batch (one queue-thread turn): a file
     // removed from outside takes no line written after the removal.
     checkPathNext = true;
+    // The pattern and the source are looked at once per batch too.
+    layout->follow(*this);
+    const bool plainLineEnd = platform::kLineEnd[0] == '\n' && platform::kLineEnd[1] == '\0';
     std::size_t first = 0;  // the first line in batchText
     for (std::size_t i = 0; i < lines.size(); ++i) {
         // One reading of the clock decides everything about this line.
         lineTime = now();
-        if (batchText.size() >= kMaxWriteBytes) writeBuffered(lines, first);
+        if (batchSize >= kMaxWriteBytes) writeBuffered(lines, first);
         if (fileMayChange()) {
             // Whatever is buffered belongs to the file held now.
             writeBuffered(lines, first);
-            if (!prepareForLine(*lines[i].message)) {
+            if (!prepareForLine(lines[i])) {
                 lines[i].written = false;
                 linesDone.store(linesDone.load(std::memory_order_relaxed) + 1,
                                 std::memory_order_release);
@@ -138,19 +144,30 @@ void FileLogAppender::writeLogs(std::vector<PendingLine>& lines) {
                 continue;
             }
         }
-        const std::size_t lineStart = batchText.size();
-        appendLine(lines[i].severity, *lines[i].message, batchText, lineTime);
-        endTextLine(batchText, lineStart);
-        batchLineEnds.push_back(batchText.size());
+        const std::size_t lineStart = batchSize;
+        batchSize = layout->append(*this, lines[i].severity, lines[i].text, lines[i].length,
+                                   lineTime, '\n', batchText, batchSize);
+        if (!plainLineEnd) endSystemTextLine(lineStart);
+        batchLineEnds.push_back(batchSize);
     }
     writeBuffered(lines, first);
+}
+
+// The line from `start` to batchSize ends in a line feed that stands for the
+// line end: written as a text file on this system ends a line.
+void FileLogAppender::endSystemTextLine(std::size_t start) {
+    std::string line(batchText, start, batchSize - 1 - start);
+    endTextLine(line, 0);
+    if (batchText.size() < start + line.size()) batchText.resize(start + line.size());
+    line.copy(&batchText[start], line.size());
+    batchSize = start + line.size();
 }
 
 bool FileLogAppender::fileMayChange() {
     return rolloverDue() || !liveFile->isOpen() || pathCheckDue();
 }
 
-bool FileLogAppender::prepareForLine(const std::string& message) {
+bool FileLogAppender::prepareForLine(const PendingLine& line) {
     if (rolloverDue()) {
         if (rollover()) {
             setStartTime();
@@ -159,7 +176,7 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
             restartPeriodAt(lineTime);
             diagnostics().warn(
                 LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=%s",
-                message.c_str());
+                std::string(line.text, line.length).c_str());
         }
     }
     followLiveFilePath();
@@ -173,7 +190,7 @@ bool FileLogAppender::prepareForLine(const std::string& message) {
 void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t& first) {
     if (batchLineEnds.empty()) return;
     writeUnderWay.store(true, std::memory_order_relaxed);
-    const std::size_t written = liveFile->append(batchText.data(), batchText.size());
+    const std::size_t written = liveFile->append(batchText.data(), batchSize);
     // Counted before the write is said to be over: an end in between leaves
     // it "under way", to be told from the file.
     linesDone.store(linesDone.load(std::memory_order_relaxed) + batchLineEnds.size(),
@@ -192,7 +209,7 @@ void FileLogAppender::writeBuffered(std::vector<PendingLine>& lines, std::size_t
         checkPathNext = true;
     }
     first += batchLineEnds.size();
-    batchText.clear();
+    batchSize = 0;
     batchLineEnds.clear();
 }
 

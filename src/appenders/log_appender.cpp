@@ -199,6 +199,27 @@ void CLogAppender::appendLine(nsCLog::eSeverity severity, const std::string& mes
     }
 }
 
+// The message is put in last, at the first "%m" of the line as the other
+// tokens left it, so the rest of the line does not depend on it.
+bool CLogAppender::renderAroundMessage(nsCLog::eSeverity severity, long long seconds,
+                                       std::string& head, std::string& tail) {
+    const RenderedSecond& when = renderSecond(seconds);
+    std::string line = pattern;
+    replaceOnce(line, "%d", when.date);
+    replaceOnce(line, "%t", when.time);
+    replaceOnce(line, "%e", paddedSeverityName(severity));
+    replaceOnce(line, "%s", source);
+    const std::string::size_type at = line.find("%m");
+    if (at == std::string::npos) {
+        head.swap(line);
+        tail.clear();
+        return false;
+    }
+    head.assign(line, 0, at);
+    tail.assign(line, at + 2, std::string::npos);
+    return true;
+}
+
 std::string CLogAppender::getSource() { return source; }
 
 bool CLogAppender::setSource(std::string& newSource) {
@@ -208,4 +229,3 @@ bool CLogAppender::setSource(std::string& newSource) {
 
 void CLogAppender::setClock(ClockFn clockFn) { clock = clockFn ? clockFn : systemClock; }
 
-long long CLogAppender::now() const { return clock(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 #include "logmgr/log_mgr_log.h"
@@ -18,7 +19,12 @@ constexpr int kMaxFormattedLength = LogMgrLog::MAX_MESSAGE_LENGTH;
 std::string formatBounded(const char* format, va_list args);
 
 // The same into `buffer` (kMaxFormattedLength + 1 bytes); the length kept.
-std::size_t formatBoundedInto(char* buffer, const char* format, va_list args);
+inline std::size_t formatBoundedInto(char* buffer, const char* format, va_list args) {
+    int n = std::vsnprintf(buffer, kMaxFormattedLength + 1, format ? format : "", args);
+    if (n < 0) n = 0;
+    if (n > kMaxFormattedLength) n = kMaxFormattedLength;
+    return static_cast<std::size_t>(n);
+}
 
 }  // namespace log
 }  // namespace logmgr

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace logmgr {
@@ -13,6 +14,10 @@ namespace log {
 // calls go by the level code, the server by the parsed severity).
 void applyLineFeedRule(bool isDebug, std::string& text);
 void applyLineFeedRule(bool isDebug, char* text, std::size_t length);
+// The same, answering the common case, a text without a line feed, inline.
+inline void keepOnOneLine(bool isDebug, char* text, std::size_t length) {
+    if (std::memchr(text, '\n', length)) applyLineFeedRule(isDebug, text, length);
+}
 
 }  // namespace log
 }  // namespace logmgr

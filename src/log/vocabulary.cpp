@@ -22,10 +22,16 @@ const LevelKeyword kLevelKeywords[] = {
     {"FATAL", SEVERITY_FATAL}, {"fatal", SEVERITY_FATAL},  {"ZPLOG_FATAL", SEVERITY_FATAL},
 };
 
-const LevelKeyword* findLevel(const std::string& word) {
+const LevelKeyword* findLevel(const char* word, std::size_t length) {
     for (const LevelKeyword& k : kLevelKeywords)
-        if (word == k.word) return &k;
+        if (std::strlen(k.word) == length && std::memcmp(word, k.word, length) == 0) return &k;
     return nullptr;
+}
+
+const LevelKeyword* findLevel(const std::string& word) { return findLevel(word.data(), word.size()); }
+
+bool isWord(const char* word, std::size_t length, const char* keyword) {
+    return std::strlen(keyword) == length && std::memcmp(word, keyword, length) == 0;
 }
 
 const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -56,14 +62,18 @@ eTarget getTargetIntAsEnum(unsigned int code) {
     }
 }
 
-eSeverity getLevelStringAsEnum(std::string word) {
-    const LevelKeyword* k = findLevel(word);
+eSeverity getLevelStringAsEnum(std::string word) { return levelOfWord(word.data(), word.size()); }
+
+eTarget getTargetStringAsEnum(std::string word) { return targetOfWord(word.data(), word.size()); }
+
+eSeverity levelOfWord(const char* word, std::size_t length) {
+    const LevelKeyword* k = findLevel(word, length);
     return k ? k->severity : kUnknownLevelFallback;
 }
 
-eTarget getTargetStringAsEnum(std::string word) {
-    if (word == "ZPLOG_SYSLOG") return TARGET_SYSLOG;
-    if (word == "ZPLOG_FILE") return TARGET_FILE;
+eTarget targetOfWord(const char* word, std::size_t length) {
+    if (isWord(word, length, "ZPLOG_FILE")) return TARGET_FILE;
+    if (isWord(word, length, "ZPLOG_SYSLOG")) return TARGET_SYSLOG;
     return kUnknownTargetFallback;
 }
 

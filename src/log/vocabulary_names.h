@@ -2,6 +2,8 @@
 // every place that renders them.
 #pragma once
 
+#include <cstddef>
+
 #include "logmgr/vocabulary.h"
 
 namespace nsCLog {
@@ -12,5 +14,10 @@ const char* severityName(eSeverity severity);
 
 // "Jan" to "Dec" for tm_mon 0 to 11; "Jan" for any other value.
 const char* monthAbbreviation(int month);
+
+// The conversions of getLevelStringAsEnum and getTargetStringAsEnum for a
+// word given by its bytes, which need not be a string of its own.
+eSeverity levelOfWord(const char* word, std::size_t length);
+eTarget targetOfWord(const char* word, std::size_t length);
 
 }  // namespace nsCLog

@@ -42,21 +42,14 @@ std::size_t frameRoomLimit(const QueueLink& link) {
     return queue ? queue->getBacklogLimit() : QueueMgr::MAX_BACKLOG_BYTES;
 }
 
-// A length field, a level and target keyword and a short text; and the most
-// records a sink makes room for before it gathers them.
-const std::size_t kTypicalFrameBytes = 64;
-const std::size_t kMaxRecordsReserved = 4096;
-
-// The connection's records go to the linked queue manager, those of one read
-// together: in order, under one hand-over of its lock. Dropped (and counted)
-// when there is no queue manager to take them.
+// The connection's records go to the linked queue manager, those of one
+// read together: gathered, texts copied straight from the received bytes,
+// into memory the queue lends, and linked into the queue under one
+// hand-over of its lock. Dropped (and counted) when there is no queue
+// manager to take them.
 class QueueSink final : public net::RecordSink {
   public:
-    // Room for about as many records as `bytes` of typical frames hold, so
-    // that a long read is gathered without repeated reallocation.
-    QueueSink(const QueueLink& link, std::size_t bytes) : link(link) {
-        records.reserve(std::min(bytes / kTypicalFrameBytes, kMaxRecordsReserved));
-    }
+    explicit QueueSink(const QueueLink& link) : link(link), memoryLent(false) {}
     ~QueueSink() {
         if (records.empty()) return;
         if (QueueMgr* queue = logmgr::queue::linkedQueue(link))
@@ -64,11 +57,31 @@ class QueueSink final : public net::RecordSink {
         else
             logmgr::stats::count(logmgr::stats::counters().discarded, records.size());
     }
-    void take(InternalLogObj&& record) override { records.push_back(std::move(record)); }
+    void take(InternalLogObj&& record) override {
+        borrowMemory();
+        if (!records.push_back(std::move(record)))
+            logmgr::stats::count(logmgr::stats::counters().discarded);
+    }
+    void takeText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+                  std::size_t length) override {
+        borrowMemory();
+        RecordQueue::Record* record = records.appendText(target, severity, text, length);
+        if (record)
+            record->remote = true;
+        else
+            logmgr::stats::count(logmgr::stats::counters().discarded);
+    }
 
   private:
+    void borrowMemory() {
+        if (memoryLent) return;
+        memoryLent = true;
+        if (QueueMgr* queue = logmgr::queue::linkedQueue(link)) queue->lendMemory(records);
+    }
+
     const QueueLink& link;
-    std::vector<InternalLogObj> records;
+    RecordQueue records;
+    bool memoryLent;
 };
 
 }  // namespace
@@ -246,7 +259,7 @@ void ClientSocket::warnReceiveFailure(LogMgrLog& log, long result, int error) co
 }
 
 ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
-    QueueSink sink(queueLink, receiveBuffer.size());
+    QueueSink sink(queueLink);
     net::FrameReader reader(sink, diagnosticsOf(service));
     switch (reader.handleFrames(receiveBuffer)) {
         case net::FrameReader::QUIT:

@@ -9,7 +9,29 @@
 namespace logmgr {
 namespace net {
 
+namespace {
+
+// The field as "%6d" writes a valid length: blanks, then only digits.
+bool readPlainLengthField(const char* field, LengthField& result) {
+    int at = 0;
+    while (at < LENGTH_FIELD_WIDTH && field[at] == ' ') ++at;
+    if (at == LENGTH_FIELD_WIDTH) return false;
+    int value = 0;
+    for (; at < LENGTH_FIELD_WIDTH; ++at) {
+        const unsigned digit = static_cast<unsigned char>(field[at]) - '0';
+        if (digit > 9) return false;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    // Six digits are at most 999999, the largest length a frame carries.
+    result = LengthField{LENGTH_VALID, value};
+    return true;
+}
+
+}  // namespace
+
 LengthField readLengthField(const char* field) {
+    LengthField plain;
+    if (readPlainLengthField(field, plain)) return plain;
     int at = 0;
     while (at < LENGTH_FIELD_WIDTH && std::isspace(static_cast<unsigned char>(field[at]))) ++at;
     bool negative = false;
@@ -40,10 +62,12 @@ std::string formatLengthField(std::size_t length) {
 }
 
 std::string bodyUpToFirstZero(const char* bytes, std::size_t length) {
+    return std::string(bytes, lengthUpToFirstZero(bytes, length));
+}
+
+std::size_t lengthUpToFirstZero(const char* bytes, std::size_t length) {
     const void* zero = std::memchr(bytes, 0, length);
-    std::size_t kept =
-        zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length;
-    return std::string(bytes, kept);
+    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : length;
 }
 
 std::string printableLengthField(const char* field) {

@@ -31,6 +31,8 @@ std::string formatLengthField(std::size_t length);
 
 // The body as the receiver delivers it: cut at its first zero byte.
 std::string bodyUpToFirstZero(const char* bytes, std::size_t length);
+// The length of that body.
+std::size_t lengthUpToFirstZero(const char* bytes, std::size_t length);
 
 // The six bytes of a length field made safe to print in a diagnostic line.
 std::string printableLengthField(const char* field);

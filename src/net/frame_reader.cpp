@@ -27,6 +27,13 @@ const char* lengthFieldProblem(LengthFieldStatus status) {
 
 }  // namespace
 
+void RecordSink::takeText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+                          std::size_t length) {
+    InternalLogObj record(target, severity, std::string(text, length));
+    record.remote = true;
+    take(std::move(record));
+}
+
 FrameReader::FrameReader(RecordSink& sink, LogMgrLog& log) : sink(sink), log(log) {}
 
 FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
@@ -57,10 +64,12 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
         std::size_t length = static_cast<std::size_t>(field.value);
         if (received.size() - offset - width < length) break;  // incomplete: keep it
 
-        log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
-        std::string body = bodyUpToFirstZero(frame + width, length);
+        if (log.isEnabled()) log.debug("ClientSocket::readData(): MSGSize = %d", field.value);
+        // Handled where it lies: the frame is removed from `received` below.
+        char* body = &received[offset + width];
+        const std::size_t kept = lengthUpToFirstZero(body, length);
         offset += width + length;
-        if (!handleBody(std::move(body))) {
+        if (!handleBody(body, kept)) {
             outcome = QUIT;
             break;
         }
@@ -73,14 +82,14 @@ FrameReader::Outcome FrameReader::handleFrames(std::string& received) const {
     return outcome;
 }
 
-bool FrameReader::handleBody(std::string&& body) const {
-    if (isQuitRequest(body)) {
+bool FrameReader::handleBody(char* body, std::size_t length) const {
+    if (isQuitRequest(body, length)) {
         log.debug("ClientSocket::readData() - Got a %s from client", nsSocket::QUIT_BODY);
         return false;
     }
-    InternalLogObj record;
-    if (parseMessageBody(std::move(body), record, log))
-        sink.take(std::move(record));
+    MessageParts parts;
+    if (parseMessageInPlace(body, length, parts, log))
+        sink.takeText(parts.target, parts.severity, parts.text, parts.length);
     else
         stats::count(stats::counters().framesRejected);
     return true;

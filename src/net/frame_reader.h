@@ -3,7 +3,10 @@
 // request and the message bodies.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "logmgr/vocabulary.h"
 
 class InternalLogObj;
 class LogMgrLog;
@@ -16,6 +19,11 @@ namespace net {
 class RecordSink {
   public:
     virtual void take(InternalLogObj&& record) = 0;
+    // A remote record whose text is valid only during the call; by default
+    // made into an InternalLogObj for take(). A sink that keeps texts in
+    // memory of its own copies them from here instead.
+    virtual void takeText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+                          std::size_t length);
 
   protected:
     ~RecordSink() = default;
@@ -38,8 +46,8 @@ class FrameReader {
     Outcome handleFrames(std::string& received) const;
 
   private:
-    // Handles one frame's body; false when it was a quit request.
-    bool handleBody(std::string&& body) const;
+    // Handles one frame's body, in place; false when it was a quit request.
+    bool handleBody(char* body, std::size_t length) const;
 
     RecordSink& sink;
     LogMgrLog& log;

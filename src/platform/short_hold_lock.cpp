@@ -24,8 +24,7 @@ inline void spinPause() {
 
 }  // namespace
 
-bool lockShortHoldMutex(pthread_mutex_t& mutex) {
-    if (pthread_mutex_trylock(&mutex) == 0) return true;
+bool lockShortHoldMutexContended(pthread_mutex_t& mutex) {
     const long long giveUp = monotonicNanos() + kSpinNanos;
     unsigned pauses = 1;
     do {

@@ -18,7 +18,11 @@ bool initShortHoldMutex(pthread_mutex_t& mutex);
 // before it sleeps: a sleep and the wake-up that ends it cost tens of
 // microseconds, and a waker pays a system call. Only a holder that was
 // preempted is waited for asleep.
-bool lockShortHoldMutex(pthread_mutex_t& mutex);
+bool lockShortHoldMutexContended(pthread_mutex_t& mutex);
+inline bool lockShortHoldMutex(pthread_mutex_t& mutex) {
+    // A free mutex is taken without a call more.
+    return pthread_mutex_trylock(&mutex) == 0 || lockShortHoldMutexContended(mutex);
+}
 
 // Names the calling thread where the system shows thread names (at most 15
 // characters are kept), so that operators and debuggers can tell the

@@ -41,24 +41,11 @@ const long long kSteadyWritesMillis = 1000;
 // A queue holding this many records is taken at once, without the nap.
 const std::size_t kRecordsWorthATurn = 1024;
 
-// Written texts kept for producers to reuse: turns' worth of at most
-// kMaxSpareTexts each, and the largest one kept is an in-process text (1023
-// characters at most). At most 12 MiB in all.
-const std::size_t kMaxSpareTexts = 4096;
-const std::size_t kMaxSpareBatches = 2;
-const std::size_t kMaxSpareTextCapacity = 1023;
 // Records written per slice of a batch: a batch of a backlog's size gives
 // its bytes back a slice at a time, so that callers waiting at the queue's
 // bound go on long before the whole batch is written. It also bounds the
 // list of a slice's file lines kept between turns.
 const std::size_t kSliceRecords = 16384;
-
-// What one queued record costs in memory, as counted against the backlog
-// and the bound. The queue thread gives back the text's part when the
-// record's slice is written and the record's own when its batch is.
-std::size_t footprint(const InternalLogObj& record) {
-    return sizeof(InternalLogObj) + record.message.size();
-}
 
 bool passes(nsCLog::eSeverity severity, nsCLog::eSeverity threshold) {
     // Signed: a negative severity never passes a threshold of 0.
@@ -98,8 +85,8 @@ QueueMgr::QueueMgr(std::shared_ptr<const logmgr::log::ServiceTie> link,
       writtenBytes(0),
       napMicros(kNapMicros),
       batchInFlight(nullptr),
-      sliceStart(0),
-      sliceEnd(0),
+      sliceStart(),
+      sliceEnd(),
       linesBeforeSlice(0),
       slicePhase(kSliceDone) {
     // No manager: unusable; its owner does not start it.
@@ -139,6 +126,36 @@ bool QueueMgr::isValid() { return valid; }
 
 bool QueueMgr::queueMgrRunning() { return queueRunning.load(); }
 
+// Counts a record appended under queueMutex; true when the queue thread
+// must be signalled.
+inline bool QueueMgr::appendLocked(const RecordQueue::Record& record, LogMgrLog& log) {
+    // Changed only under queueMutex: a plain store, not a locked add.
+    unwrittenBytes.store(
+        unwrittenBytes.load(std::memory_order_relaxed) + RecordQueue::footprint(record),
+        std::memory_order_relaxed);
+    if (log.isEnabled()) logPush(record, log);
+    return noteQueued(record.severity == nsCLog::SEVERITY_FATAL);
+}
+
+// Under queueMutex, after records were queued; true when the queue thread
+// waits and must be signalled. Only a waiting queue thread needs the signal,
+// and one signal wakes it: while it writes, producers hand over without a
+// system call. A FATAL record may be a process's last: it also ends the nap.
+inline bool QueueMgr::noteQueued(bool urgent) {
+    if (urgent) urgentPending = true;
+    const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
+    // Written only when it changes: the queue thread reads this cache line
+    // while it writes, and a store on every call would take the line from
+    // its core at every record.
+    if (wake) queueThreadWaiting = queueThreadNapping = false;
+    return wake;
+}
+
+void QueueMgr::logPush(const RecordQueue::Record& record, LogMgrLog& log) {
+    log.debug(LOGMGR_TAG_QUEUED " - %d|%d|%.*s", static_cast<int>(record.severity),
+              static_cast<int>(record.target), static_cast<int>(record.size()), record.text());
+}
+
 void QueueMgr::push(InternalLogObj record) {
     if (!valid) {  // no locks to take: the record is dropped
         logmgr::stats::count(logmgr::stats::counters().discarded);
@@ -150,7 +167,8 @@ void QueueMgr::push(InternalLogObj record) {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
         if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
             return;
-        wake = appendLocked(std::move(record), log);
+        if (!logQueue.push_back(std::move(record))) return dropForMemory();
+        wake = appendLocked(logQueue.back(), log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -161,6 +179,9 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
         logmgr::stats::count(logmgr::stats::counters().discarded);
         return;
     }
+    // A long text is copied before the lock is taken, not under it.
+    if (length > RecordQueue::MAX_INLINE_TEXT)
+        return push(InternalLogObj(target, severity, std::string(text, length)));
     LogMgrLog& log = diagnostics();
     bool wake;
     {
@@ -169,15 +190,9 @@ void QueueMgr::pushText(nsCLog::eTarget target, nsCLog::eSeverity severity, cons
         // bound this costs one comparison.
         if (!bound.hasRoom(unwrittenBytes.load(std::memory_order_relaxed)) && !roomAtBound())
             return;
-        std::string message;
-        if (!spareTexts.empty()) {
-            std::vector<std::string>& spares = spareTexts.back();
-            message.swap(spares.back());
-            spares.pop_back();
-            if (spares.empty()) spareTexts.pop_back();
-        }
-        message.assign(text, length);
-        wake = appendLocked(InternalLogObj(target, severity, std::move(message)), log);
+        const RecordQueue::Record* record = logQueue.appendText(target, severity, text, length);
+        if (!record) return dropForMemory();
+        wake = appendLocked(*record, log);
     }
     if (wake) pthread_cond_signal(&wakeCond);
 }
@@ -188,36 +203,52 @@ void QueueMgr::pushAll(std::vector<InternalLogObj>& records) {
         records.clear();
         return;
     }
+    // Gathered before the lock is taken, so that a long list holds it no
+    // longer than a short one.
+    RecordQueue gathered;
+    for (InternalLogObj& record : records)
+        if (!gathered.push_back(std::move(record)))
+            logmgr::stats::count(logmgr::stats::counters().discarded);
+    records.clear();
+    pushAll(gathered);
+}
+
+void QueueMgr::pushAll(RecordQueue& records) {
+    if (!valid) {
+        logmgr::stats::count(logmgr::stats::counters().discarded, records.size());
+        records.clear();
+        return;
+    }
+    // Summed before the lock is taken: under it, the records are linked in
+    // and counted in constant time.
+    std::size_t bytes = 0;
+    bool urgent = false;
+    for (const RecordQueue::Record& record : records) {
+        bytes += RecordQueue::footprint(record);
+        urgent = urgent || record.severity == nsCLog::SEVERITY_FATAL;
+    }
     LogMgrLog& log = diagnostics();
-    bool wake = false;
+    bool wake;
     {
         MutexHold hold(queueMutex, MutexHold::kShortHold);
-        for (InternalLogObj& record : records) wake = appendLocked(std::move(record), log) || wake;
+        if (log.isEnabled())
+            for (const RecordQueue::Record& record : records) logPush(record, log);
+        unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + bytes,
+                             std::memory_order_relaxed);
+        // Nothing to take (all of a read's frames refused): no signal.
+        wake = !records.empty() && noteQueued(urgent);
+        logQueue.splice(records);
     }
-    records.clear();
     if (wake) pthread_cond_signal(&wakeCond);
 }
 
-// Only a waiting queue thread needs the signal, and one signal wakes it:
-// while it writes, producers hand over without a system call.
-bool QueueMgr::appendLocked(InternalLogObj&& record, LogMgrLog& log) {
-    const bool urgent = record.severity == nsCLog::SEVERITY_FATAL;
-    // Changed only under queueMutex: a plain store, not a locked add.
-    unwrittenBytes.store(unwrittenBytes.load(std::memory_order_relaxed) + footprint(record),
-                         std::memory_order_relaxed);
-    logQueue.push_back(std::move(record));
-    if (log.isEnabled()) {
-        const InternalLogObj& queued = logQueue.back();
-        log.debug(LOGMGR_TAG_QUEUED " - %d|%d|%s", static_cast<int>(queued.severity),
-                  static_cast<int>(queued.target), queued.message.c_str());
-    }
-    // A FATAL record may be a process's last: it also ends the nap.
-    if (urgent) urgentPending = true;
-    const bool wake = queueThreadWaiting || (urgent && queueThreadNapping);
-    queueThreadWaiting = false;
-    if (wake) queueThreadNapping = false;
-    return wake;
+void QueueMgr::lendMemory(RecordQueue& records) {
+    if (!valid) return;
+    MutexHold hold(queueMutex, MutexHold::kShortHold);
+    logQueue.lendKept(records);
 }
+
+void QueueMgr::dropForMemory() { logmgr::stats::count(logmgr::stats::counters().discarded); }
 
 bool QueueMgr::roomAtBound() {
     return bound.admitAtBound(queueMutex, unwrittenBytes, queueRunning);
@@ -378,19 +409,6 @@ void QueueMgr::releaseWrittenBytes() {
                          std::memory_order_relaxed);
     writtenBytes = 0;
     bound.noteRoom(unwrittenBytes.load(std::memory_order_relaxed));
-    // Handed over whole, in constant time: producers must not wait while
-    // the queue thread sorts texts.
-    if (!returningTexts.empty() && spareTexts.size() < kMaxSpareBatches) {
-        spareTexts.push_back(std::move(returningTexts));
-        returningTexts = std::vector<std::string>();
-    }
-}
-
-// Keeps the memory of an in-process sized text for a producer to reuse; at
-// most kMaxSpareTexts of them, so what is kept stays small.
-void QueueMgr::keepForReuse(std::string& text) {
-    if (text.capacity() > kMaxSpareTextCapacity || returningTexts.size() >= kMaxSpareTexts) return;
-    returningTexts.push_back(std::move(text));
 }
 
 void QueueMgr::noteTaken(const RecordQueue& batch) {
@@ -400,53 +418,44 @@ void QueueMgr::noteTaken(const RecordQueue& batch) {
 
 void QueueMgr::writeAll(RecordQueue& batch) {
     raiseBoundAlerts();
-    const std::size_t records = batch.size();
     const RecordQueue::iterator end = batch.end();
     RecordQueue::iterator next = batch.begin();
-    sliceEnd = 0;
+    sliceEnd = next;
     slicePhase.store(kSliceDone, std::memory_order_release);
     batchInFlight.store(&batch, std::memory_order_release);
     while (next != end) {
         next = writeSlice(next, end);
+        // The memory of what is written goes back now, not with the batch:
+        // a backlog's batch would otherwise hold it all until its end.
+        batch.release(next);
         if (next != end) handBackWrittenBytes();
     }
     batchInFlight.store(nullptr, std::memory_order_release);
+    // Given back to producers when the queue thread next takes the queue,
+    // under queueMutex, which a turn of one slice takes once, not twice.
     batch.clear();
-    // Given back under queueMutex when the queue thread next takes it, so
-    // that a turn of one slice costs it one hand-over of the lock, not two.
-    writtenBytes += records * sizeof(InternalLogObj);
 }
 
 // The file's lines of a slice leave together, in one write per 256 KiB.
 RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first,
                                            RecordQueue::iterator end) {
     std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
-    std::size_t textBytes = 0;
+    std::size_t bytes = 0;
     RecordQueue::iterator next = first;
     sliceStart = sliceEnd;
     linesBeforeSlice = fileAppender.linesHandled();
     slicePhase.store(kSliceRouting, std::memory_order_release);
-    std::size_t count = 0;
-    for (; next != end && count < kSliceRecords; ++next, ++count) {
+    for (std::size_t count = 0; next != end && count < kSliceRecords; ++next, ++count) {
         routeRecord(*next, fileLines);
-        textBytes += next->message.size();
+        bytes += RecordQueue::footprint(*next);
     }
-    sliceEnd = sliceStart + count;
+    sliceEnd = next;
     slicePhase.store(kSliceWriting, std::memory_order_release);
     writeFileLines(fileLines);
     slicePhase.store(kSliceDone, std::memory_order_release);
     fileLines.clear();
-    for (RecordQueue::iterator written = first; written != next; ++written)
-        releaseText(written->message);
-    writtenBytes += textBytes;
+    writtenBytes += bytes;
     return next;
-}
-
-// A written text's memory is kept for reuse or freed now, so that the bytes
-// given back are really free.
-void QueueMgr::releaseText(std::string& text) {
-    keepForReuse(text);
-    std::string().swap(text);
 }
 
 void QueueMgr::handBackWrittenBytes() {
@@ -473,44 +482,44 @@ void QueueMgr::raiseBoundAlerts() {
 void QueueMgr::writeFileLinesNow(long long localSeconds) {
     if (!valid) return;
     fileAppender.noteWriterEnded();
-    if (const RecordQueue* unwritten = batchInFlight.load(std::memory_order_acquire)) {
+    if (batchInFlight.load(std::memory_order_acquire)) {
         const int phase = slicePhase.load(std::memory_order_acquire);
         if (phase == kSliceWriting) {
             const std::uint64_t done = fileAppender.linesHandled() - linesBeforeSlice;
             for (std::size_t i = static_cast<std::size_t>(done); i < turnFileLines.size(); ++i)
-                writeLineNow(turnFileLines[i].severity, *turnFileLines[i].message, localSeconds);
+                writeLineNow(turnFileLines[i].severity, turnFileLines[i].text,
+                             turnFileLines[i].length, localSeconds);
         }
-        writeFileLinesDirect(*unwritten, phase == kSliceRouting ? sliceStart : sliceEnd,
-                             localSeconds);
+        writeFileLinesDirect(phase == kSliceRouting ? sliceStart : sliceEnd, localSeconds);
     }
     if (pthread_mutex_trylock(&queueMutex) != 0) return;
-    writeFileLinesDirect(logQueue, 0, localSeconds);
+    writeFileLinesDirect(static_cast<const RecordQueue&>(logQueue).begin(), localSeconds);
     pthread_mutex_unlock(&queueMutex);
 }
 
-void QueueMgr::writeFileLinesDirect(const RecordQueue& records, std::size_t from,
-                                    long long localSeconds) {
-    std::size_t index = 0;
-    for (const InternalLogObj& record : records)
-        if (index++ >= from && record.target != nsCLog::TARGET_SYSLOG &&
-            passes(record.severity, logfileThreshold))
-            writeLineNow(record.severity, record.message, localSeconds);
+void QueueMgr::writeFileLinesDirect(RecordQueue::const_iterator from, long long localSeconds) {
+    for (RecordQueue::const_iterator record = from; record.pointsToRecord(); ++record)
+        if (record->target != nsCLog::TARGET_SYSLOG && passes(record->severity, logfileThreshold))
+            writeLineNow(record->severity, record->text(), record->size(), localSeconds);
 }
 
-void QueueMgr::writeLineNow(nsCLog::eSeverity severity, const std::string& message,
+void QueueMgr::writeLineNow(nsCLog::eSeverity severity, const char* text, std::size_t length,
                             long long localSeconds) {
-    fileAppender.writeLineDirect(severity, message.data(), message.size(), localSeconds);
+    fileAppender.writeLineDirect(severity, text, length, localSeconds);
 }
 
 void QueueMgr::processLogMsg(InternalLogObj& record) {
+    RecordQueue one;
+    InternalLogObj copy(record);
+    if (!one.push_back(std::move(copy))) return dropForMemory();
     std::vector<FileLogAppender::PendingLine> fileLines;
-    routeRecord(record, fileLines);
+    routeRecord(one.back(), fileLines);
     writeFileLines(fileLines);
 }
 
 // Routes by target and threshold: the event log is written at once, the
 // file's line is set aside for writeFileLines().
-void QueueMgr::routeRecord(InternalLogObj& record,
+void QueueMgr::routeRecord(const RecordQueue::Record& record,
                            std::vector<FileLogAppender::PendingLine>& fileLines) {
     const nsCLog::eTarget target = record.target;
     if (target != nsCLog::TARGET_SYSLOG && target != nsCLog::TARGET_FILE &&
@@ -520,9 +529,9 @@ void QueueMgr::routeRecord(InternalLogObj& record,
         return;
     }
     if (target != nsCLog::TARGET_FILE && passes(record.severity, syslogThreshold))
-        noteWrite(false, record.message, eventLogAppender.writeRecord(record));
+        noteWrite(false, record.message(), eventLogAppender.writeRecord(record.toObject()));
     if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
-        fileLines.push_back(FileLogAppender::PendingLine{record.severity, &record.message, false});
+        fileLines.push_back(FileLogAppender::PendingLine(record.severity, record.text(), record.size()));
 }
 
 // The lines written are counted once for the batch: one update of the
@@ -533,11 +542,12 @@ void QueueMgr::writeFileLines(std::vector<FileLogAppender::PendingLine>& lines) 
     std::uint64_t written = 0;
     for (const FileLogAppender::PendingLine& line : lines) {
         if (!line.written) {
-            noteWrite(true, *line.message, false);
+            noteWrite(true, std::string(line.text, line.length), false);
             continue;
         }
         ++written;
-        noteFileResult(true);
+        // Only a failing file has anything to note about a line written.
+        if (fileFailing) noteFileResult(true);
     }
     logmgr::stats::count(logmgr::stats::counters().fileProcessed, written);
 }

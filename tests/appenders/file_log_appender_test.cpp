@@ -360,7 +360,7 @@ TEST_F(RollingFileTest, BatchRollsOverAtTheTriggeringLine) {
     const std::vector<std::string> messages = {"one", "two", "three", "four", "five", "six"};
     std::vector<FileLogAppender::PendingLine> lines = pendingLines(messages);
     appender->writeLogs(lines);
-    for (const auto& line : lines) EXPECT_TRUE(line.written) << *line.message;
+    for (const auto& line : lines) EXPECT_TRUE(line.written) << std::string(line.text, line.length);
     EXPECT_EQ(describe(backup(1)), "one,two,three");
     EXPECT_EQ(describe(live()), "four,five,six");
     EXPECT_EQ(describe(backup(2)), "absent");

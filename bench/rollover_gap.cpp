@@ -86,11 +86,13 @@ int main(int argc, char** argv) {
             written.push_back(Clock::now());
         }
         std::vector<Clock::duration> gaps;
-        for (std::size_t i = 1; i < written.size(); ++i) gaps.push_back(written[i] - written[i - 1]);
+        for (std::size_t i = 1; i < written.size(); ++i)
+            gaps.push_back(written[i] - written[i - 1]);
         const Clock::duration longest = *std::max_element(gaps.begin(), gaps.end());
         std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-        std::printf("live file before: %.1f MiB; after the rollover: .1 %.1f MiB, live %lld bytes\n",
-                    before / 1048576.0, fileSize(live + ".1") / 1048576.0, fileSize(live));
+        std::printf(
+            "live file before: %.1f MiB; after the rollover: .1 %.1f MiB, live %lld bytes\n",
+            before / 1048576.0, fileSize(live + ".1") / 1048576.0, fileSize(live));
         std::printf("longest gap between two written lines: %.3f ms (median %.4f ms, %d lines)\n",
                     millis(longest), millis(gaps[gaps.size() / 2]), kLines);
     }

@@ -32,7 +32,8 @@ long statusKiB(const char* field) {
     std::string line;
     const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line))
-        if (line.compare(0, prefix.size(), prefix) == 0) return std::atol(line.c_str() + prefix.size());
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return std::atol(line.c_str() + prefix.size());
     return -1;
 }
 
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         bool progress = false;
         for (Client& c : open) {
             if (c.sent == stalled.size()) continue;
-            ssize_t n = ::send(c.fd, stalled.data() + c.sent, stalled.size() - c.sent, MSG_NOSIGNAL);
+            ssize_t n =
+                ::send(c.fd, stalled.data() + c.sent, stalled.size() - c.sent, MSG_NOSIGNAL);
             if (n > 0) {
                 c.sent += static_cast<std::size_t>(n);
                 progress = true;

@@ -27,20 +27,28 @@ struct Options {
 };
 
 bool readTarget(const std::string& word, logmgr::spdlog_target& target) {
-    if (word == "file") target = logmgr::spdlog_target::file;
-    else if (word == "syslog") target = logmgr::spdlog_target::syslog;
-    else if (word == "both") target = logmgr::spdlog_target::both;
-    else return false;
+    if (word == "file")
+        target = logmgr::spdlog_target::file;
+    else if (word == "syslog")
+        target = logmgr::spdlog_target::syslog;
+    else if (word == "both")
+        target = logmgr::spdlog_target::both;
+    else
+        return false;
     return true;
 }
 
 bool readOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
-        if (option == "--host") options.hostDir = value;
-        else if (option == "--lines") options.lines = std::atoi(value.c_str());
-        else if (option == "--name") options.name = value;
-        else if (option != "--target" || !readTarget(value, options.target)) return false;
+        if (option == "--host")
+            options.hostDir = value;
+        else if (option == "--lines")
+            options.lines = std::atoi(value.c_str());
+        else if (option == "--name")
+            options.name = value;
+        else if (option != "--target" || !readTarget(value, options.target))
+            return false;
     }
     return argc % 2 == 1;
 }
@@ -50,8 +58,9 @@ bool readOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: spdlog_example [--host LOGDIR] [--lines N] [--name NAME] "
-                             "[--target file|syslog|both]\n");
+        std::fprintf(stderr,
+                     "usage: spdlog_example [--host LOGDIR] [--lines N] [--name NAME] "
+                     "[--target file|syslog|both]\n");
         return 2;
     }
     if (!options.hostDir.empty() &&

@@ -58,10 +58,10 @@ struct Result {
 
 int severityOf(const std::string& level) {
     static const std::map<std::string, int> kLevels = {
-        {"DEBUG", 100},      {"debug", 100},      {"ZPLOG_DEBUG", 100}, {"INFO", 200},
-        {"info", 200},       {"ZPLOG_INFO", 200}, {"WARN", 300},        {"warn", 300},
-        {"warning", 300},    {"ZPLOG_WARN", 300}, {"ERROR", 400},       {"error", 400},
-        {"ZPLOG_ERROR", 400}, {"FATAL", 500},     {"fatal", 500},       {"ZPLOG_FATAL", 500}};
+        {"DEBUG", 100},       {"debug", 100},      {"ZPLOG_DEBUG", 100}, {"INFO", 200},
+        {"info", 200},        {"ZPLOG_INFO", 200}, {"WARN", 300},        {"warn", 300},
+        {"warning", 300},     {"ZPLOG_WARN", 300}, {"ERROR", 400},       {"error", 400},
+        {"ZPLOG_ERROR", 400}, {"FATAL", 500},      {"fatal", 500},       {"ZPLOG_FATAL", 500}};
     auto found = kLevels.find(level);
     return found != kLevels.end() ? found->second : nsCLog::kUnknownLevelFallback;
 }

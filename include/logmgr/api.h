@@ -129,8 +129,7 @@ LOGMGR_API void logMessage(unsigned int level, unsigned int target, const char* 
 // As logMessage, the text composed as "<file> | <line> | <message>" (cut to
 // 1023 characters), line feeds kept.
 LOGMGR_API void logDebugMessage(const char* file, unsigned int line, unsigned int level,
-                                unsigned int target, const char* format, ...)
-    LOGMGR_PRINTF(5, 6);
+                                unsigned int target, const char* format, ...) LOGMGR_PRINTF(5, 6);
 
 // Queues one record of a text composed already (no printf formatting), as
 // logMessage queues its formatted text but without its 1023-character cut:

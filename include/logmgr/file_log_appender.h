@@ -44,8 +44,8 @@ public:
     // is the number of numbered backups kept; 0 or less keeps none.
     // The optional clock is used for every time this appender reads or
     // stamps (rollover test, creation time).
-    FileLogAppender(std::string source, std::string dir, std::string fileName,
-                    int maxBackupIndex, std::string pattern, ClockFn clockFn = nullptr);
+    FileLogAppender(std::string source, std::string dir, std::string fileName, int maxBackupIndex,
+                    std::string pattern, ClockFn clockFn = nullptr);
     // Closes the live file.
     virtual ~FileLogAppender();
 
@@ -63,7 +63,9 @@ public:
         PendingLine(nsCLog::eSeverity severity, const char* text, std::size_t length)
             : severity(severity), text(text), length(length), written(false) {}
         PendingLine(nsCLog::eSeverity severity, const std::string* message, bool written)
-            : severity(severity), text(message->data()), length(message->size()),
+            : severity(severity),
+              text(message->data()),
+              length(message->size()),
               written(written) {}
         nsCLog::eSeverity severity;
         const char* text;

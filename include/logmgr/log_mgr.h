@@ -77,9 +77,8 @@ public:
 
 private:
     bool createComponents(const std::string& syslogThreshold, const std::string& logfileThreshold,
-                          const std::string& logDir, const std::string& logFile,
-                          int maxBackupIndex, const std::string& source,
-                          unsigned int listenAddress);
+                          const std::string& logDir, const std::string& logFile, int maxBackupIndex,
+                          const std::string& source, unsigned int listenAddress);
     ServerSocket* listenOnFirstFreePort(unsigned int listenAddress);
     void publishPort();
     bool startThreads();

@@ -63,8 +63,7 @@ public:
     // queueMutex meanwhile, until `unwrittenBytes` is below the bound or
     // `queueRunning` falls (a stopping queue writes what it holds). True when
     // the record may be queued; false when it is dropped, which is counted.
-    bool admitAtBound(pthread_mutex_t& queueMutex,
-                      const std::atomic<std::size_t>& unwrittenBytes,
+    bool admitAtBound(pthread_mutex_t& queueMutex, const std::atomic<std::size_t>& unwrittenBytes,
                       const std::atomic<bool>& queueRunning);
 
     // Queue thread, after written bytes have left the count: wakes the calls

@@ -171,9 +171,8 @@ public:
     // Bytes a record of that text takes from memory, as counted against the
     // queue's bound.
     static std::size_t footprint(std::size_t textLength) {
-        return sizeof(Record) + (textLength > MAX_INLINE_TEXT
-                                     ? sizeof(std::string) + textLength
-                                     : (textLength + 7) & ~std::size_t(7));
+        return sizeof(Record) + (textLength > MAX_INLINE_TEXT ? sizeof(std::string) + textLength
+                                                              : (textLength + 7) & ~std::size_t(7));
     }
     static std::size_t footprint(const Record& record) { return footprint(record.size()); }
 
@@ -211,8 +210,8 @@ private:
     // A record's header and its text (or the string holding it), rounded
     // up so that the next header is aligned.
     static std::size_t footprintInChunk(const Record& record) {
-        return sizeof(Record) +
-               (record.large ? sizeof(std::string) : (std::size_t(record.length) + 7) & ~std::size_t(7));
+        return sizeof(Record) + (record.large ? sizeof(std::string)
+                                              : (std::size_t(record.length) + 7) & ~std::size_t(7));
     }
     template <class ChunkPtr>
     static void settle(ChunkPtr& chunk, std::size_t& offset) {
@@ -225,8 +224,8 @@ private:
     // appendText() for a text that does not fit the last chunk's room.
     Record* appendTextElsewhere(nsCLog::eTarget target, nsCLog::eSeverity severity,
                                 const char* text, std::size_t length);
-    void fill(Record* record, nsCLog::eTarget target, nsCLog::eSeverity severity,
-              const char* text, std::size_t length) {
+    void fill(Record* record, nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
+              std::size_t length) {
         record->target = target;
         record->severity = severity;
         record->codeLine = 0;

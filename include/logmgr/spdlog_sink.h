@@ -103,8 +103,7 @@ inline unsigned int target_code(spdlog_target target) {
 template <typename Mutex>
 class spdlog_sink final : public spdlog::sinks::base_sink<Mutex> {
 public:
-    explicit spdlog_sink(spdlog_target target = spdlog_target::file,
-                         std::string host = "127.0.0.1")
+    explicit spdlog_sink(spdlog_target target = spdlog_target::file, std::string host = "127.0.0.1")
         : spdlog::sinks::base_sink<Mutex>(std::unique_ptr<spdlog::formatter>(
               new spdlog::pattern_formatter("%v", spdlog::pattern_time_type::local, ""))),
           target_(target),
@@ -139,7 +138,8 @@ private:
 
     void send_remote(const char* level, const std::string& text) {
         if (text.find(nsSocket::QUIT_BODY) != std::string::npos)
-            fail("a message containing <QUIT> is not sent (the service would take it as a goodbye)");
+            fail(
+                "a message containing <QUIT> is not sent (the service would take it as a goodbye)");
         if (target_ != spdlog_target::syslog) send_frame(level, "ZPLOG_FILE", text);
         if (target_ != spdlog_target::file) send_frame(level, "ZPLOG_SYSLOG", text);
     }
@@ -149,8 +149,8 @@ private:
         if (body.size() > static_cast<std::size_t>(nsSocket::MAX_BODY_LENGTH))
             body.resize(nsSocket::MAX_BODY_LENGTH);
         if (!deliver(body))
-            fail("cannot reach the log service at " + host_ + " (ZPLOGPORT=" +
-                 std::to_string(spdlog_service_port()) + ")");
+            fail("cannot reach the log service at " + host_ +
+                 " (ZPLOGPORT=" + std::to_string(spdlog_service_port()) + ")");
     }
 
     // Sends on the kept connection; when that fails, connects anew once and

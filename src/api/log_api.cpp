@@ -38,8 +38,8 @@ std::string formatText(const char* format, ...) {
 
 // A record whose text begins with the caller's file name, for outputs that
 // name the code location (the journal's CODE_FILE and CODE_LINE).
-void pushLocatedRecord(QueueMgr* queue, unsigned int level, unsigned int target,
-                       const char* file, unsigned int line, std::string text) {
+void pushLocatedRecord(QueueMgr* queue, unsigned int level, unsigned int target, const char* file,
+                       unsigned int line, std::string text) {
     InternalLogObj record(nsCLog::getTargetIntAsEnum(target), nsCLog::getLevelIntAsEnum(level),
                           std::move(text));
     record.hasCodeLocation = true;
@@ -108,8 +108,8 @@ bool logText(unsigned int level, unsigned int target, const char* text, std::siz
     return true;
 }
 
-void logDebugMessage(const char* file, unsigned int line, unsigned int level,
-                     unsigned int target, const char* format, ...) {
+void logDebugMessage(const char* file, unsigned int line, unsigned int level, unsigned int target,
+                     const char* format, ...) {
     logmgr::manager::ManagerUse use(logmgr::manager::Binding::kIfUnbound);
     QueueMgr* queue = acceptingQueue(use.manager());
     if (!queue) return;

@@ -35,17 +35,10 @@ bool readByteCount(const std::string& text, std::size_t& bytes) {
     std::size_t digits = text.size();
     if (!text.empty()) {
         switch (std::toupper(static_cast<unsigned char>(text.back()))) {
-            case 'K':
-                shift = 10;
-                break;
-            case 'M':
-                shift = 20;
-                break;
-            case 'G':
-                shift = 30;
-                break;
-            default:
-                break;
+            case 'K': shift = 10; break;
+            case 'M': shift = 20; break;
+            case 'G': shift = 30; break;
+            default: break;
         }
         if (shift != 0) --digits;
     }

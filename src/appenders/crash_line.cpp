@@ -30,7 +30,8 @@ CivilTime civilTime(long long seconds) {
     days += 719468;
     const long long era = (days >= 0 ? days : days - 146096) / 146097;
     const unsigned dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
     CivilTime t;
@@ -63,12 +64,8 @@ void addToken(char token, const CLogAppender& appender, nsCLog::eSeverity severi
             for (; width < kSeverityWidth; ++width) line.add(" ");
             break;
         }
-        case 's':
-            line.add(appender.source.data(), appender.source.size());
-            break;
-        default:
-            line.add(message);
-            break;
+        case 's': line.add(appender.source.data(), appender.source.size()); break;
+        default: line.add(message); break;
     }
 }
 
@@ -79,7 +76,8 @@ long long secondsOfCivilTime(const std::tm& time) {
     const long long year = time.tm_year + 1900LL - (month <= 2 ? 1 : 0);
     const long long era = (year >= 0 ? year : year - 399) / 400;
     const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + time.tm_mday - 1;
+    const long long dayOfYear =
+        (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + time.tm_mday - 1;
     const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     const long long days = era * 146097 + dayOfEra - 719468;
     return days * kSecondsPerDay + time.tm_hour * 3600LL + time.tm_min * 60LL + time.tm_sec;

@@ -15,10 +15,7 @@ static_assert(CEventLogAppender::EVENTLOG_ERROR_TYPE == logmgr::platform::kError
               "event types differ from the platform's");
 
 CEventLogAppender::CEventLogAppender()
-    : CLogAppender(),
-      eventLogHandle(),
-      registered(false),
-      eventSourceName() {}
+    : CLogAppender(), eventLogHandle(), registered(false), eventSourceName() {}
 
 CEventLogAppender::CEventLogAppender(std::string source, std::string eventSourceName,
                                      std::string pattern)

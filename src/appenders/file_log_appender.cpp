@@ -174,9 +174,8 @@ bool FileLogAppender::prepareForLine(const PendingLine& line) {
         } else {
             // Try again a full period from now rather than on every line.
             restartPeriodAt(lineTime);
-            diagnostics().warn(
-                LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=%s",
-                std::string(line.text, line.length).c_str());
+            diagnostics().warn(LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=%s",
+                               std::string(line.text, line.length).c_str());
         }
     }
     followLiveFilePath();
@@ -358,9 +357,8 @@ bool FileLogAppender::backUpByCopy(const std::string& aside) {
 // No backups are kept: the old lines are deleted under the name they were
 // moved to, or, where no rename is possible, emptied in place.
 bool FileLogAppender::discardLiveFile(const std::string& aside) {
-    diagnostics().debug(
-        "FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
-        filePath.c_str());
+    diagnostics().debug("FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %s ",
+                        filePath.c_str());
     if (platform::renameNoReplace(filePath, aside)) {
         closeStream();
         platform::removeFile(aside);
@@ -419,10 +417,10 @@ bool FileLogAppender::shiftBackups(std::vector<BackupMove>& moves) {
         move.to = n == maxBackupIndex ? freeNameBeside(move.from + ".deleting")
                                       : backupPath(filePath, n + 1);
         if (!platform::renameNoReplace(move.from, move.to)) {
-            diagnostics().warn(
-                LOGMGR_TAG_BACKUP_SHIFT ": %s could not be moved; every backup stays "
-                "where it was",
-                move.from.c_str());
+            diagnostics().warn(LOGMGR_TAG_BACKUP_SHIFT
+                               ": %s could not be moved; every backup stays "
+                               "where it was",
+                               move.from.c_str());
             undoBackupShift(moves);
             return false;
         }
@@ -441,15 +439,15 @@ void FileLogAppender::commitBackupShift(const std::vector<BackupMove>& moves) {
     const std::string oldest = backupPath(filePath, maxBackupIndex);
     for (const BackupMove& move : moves) {
         if (move.from != oldest)
-            diagnostics().debug(LOGMGR_TAG_BACKUP_SHIFT ": Renamed %s to %s",
-                                move.from.c_str(), move.to.c_str());
+            diagnostics().debug(LOGMGR_TAG_BACKUP_SHIFT ": Renamed %s to %s", move.from.c_str(),
+                                move.to.c_str());
         else if (platform::removeFile(move.to))
             diagnostics().debug(LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %s",
                                 move.from.c_str());
         else
-            diagnostics().warn(
-                LOGMGR_TAG_BACKUP_SHIFT ": could not delete OLDEST file %s, left as %s",
-                move.from.c_str(), move.to.c_str());
+            diagnostics().warn(LOGMGR_TAG_BACKUP_SHIFT
+                               ": could not delete OLDEST file %s, left as %s",
+                               move.from.c_str(), move.to.c_str());
     }
 }
 
@@ -519,13 +517,13 @@ void FileLogAppender::noteWriterEnded() {
     linesDone.store(linesDone.load() + whole);
 }
 
-bool FileLogAppender::writeFrameDirect(nsCLog::eSeverity severity, const char* label,
-                                       void* frame, long long localSeconds) {
+bool FileLogAppender::writeFrameDirect(nsCLog::eSeverity severity, const char* label, void* frame,
+                                       long long localSeconds) {
     const std::intptr_t handle = directHandle.load();
     if (handle < 0 || writeUnderWay.load()) return false;
     char line[kMaxDirectLine];
-    const std::size_t size = logmgr::appenders::renderCrashLine(*this, severity, label,
-                                                                localSeconds, "", line, sizeof line);
+    const std::size_t size = logmgr::appenders::renderCrashLine(
+        *this, severity, label, localSeconds, "", line, sizeof line);
     if (!platform::appendDirect(handle, line, size)) return false;
     platform::appendFrameDirect(handle, frame);
     return true;
@@ -549,6 +547,4 @@ bool FileLogAppender::stampCreationTime(long long seconds) {
     return true;
 }
 
-LogMgrLog& FileLogAppender::diagnostics() const {
-    return logmgr::log::diagnosticsOf(service);
-}
+LogMgrLog& FileLogAppender::diagnostics() const { return logmgr::log::diagnosticsOf(service); }

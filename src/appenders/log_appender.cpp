@@ -29,7 +29,6 @@ struct RenderedSecond {
     std::string time;
 };
 
-
 std::string paddedSeverityName(nsCLog::eSeverity severity) {
     const char* name = nsCLog::severityName(severity);
     std::string padded = name ? name : kUnknownSeverity;
@@ -44,9 +43,9 @@ void replaceOnce(std::string& line, const char* token, const std::string& text) 
 }
 
 // The layout rule, one token after the other, each at its first occurrence.
-void renderByReplacing(const std::string& pattern, const std::string& date,
-                       const std::string& time, const char* severity, const std::string& source,
-                       const std::string& message, std::string& line) {
+void renderByReplacing(const std::string& pattern, const std::string& date, const std::string& time,
+                       const char* severity, const std::string& source, const std::string& message,
+                       std::string& line) {
     line = pattern;
     replaceOnce(line, "%d", date);
     replaceOnce(line, "%t", time);
@@ -134,8 +133,7 @@ const RenderedSecond& renderSecond(long long seconds) {
     char time[32];
     std::snprintf(date, sizeof date, "%3s %02d %04d", nsCLog::monthAbbreviation(local.tm_mon),
                   local.tm_mday, local.tm_year + 1900);
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-                  local.tm_sec);
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     cache.date = date;
     cache.time = time;
     cache.seconds = seconds;
@@ -228,4 +226,3 @@ bool CLogAppender::setSource(std::string& newSource) {
 }
 
 void CLogAppender::setClock(ClockFn clockFn) { clock = clockFn ? clockFn : systemClock; }
-

@@ -10,7 +10,7 @@ namespace logmgr {
 namespace log {
 
 class MutexHold {
-  public:
+public:
     // Marks a mutex made by platform::initShortHoldMutex, taken the way
     // platform::lockShortHoldMutex takes it: spinning before it sleeps.
     enum ShortHold { kShortHold };
@@ -23,7 +23,7 @@ class MutexHold {
     MutexHold(const MutexHold&) = delete;
     MutexHold& operator=(const MutexHold&) = delete;
 
-  private:
+private:
     pthread_mutex_t& mutex;
 };
 

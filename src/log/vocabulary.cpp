@@ -14,12 +14,12 @@ struct LevelKeyword {
 };
 
 const LevelKeyword kLevelKeywords[] = {
-    {"DEBUG", SEVERITY_DEBUG}, {"debug", SEVERITY_DEBUG},  {"ZPLOG_DEBUG", SEVERITY_DEBUG},
-    {"INFO", SEVERITY_INFO},   {"info", SEVERITY_INFO},    {"ZPLOG_INFO", SEVERITY_INFO},
-    {"WARN", SEVERITY_WARN},   {"warn", SEVERITY_WARN},    {"warning", SEVERITY_WARN},
-    {"ZPLOG_WARN", SEVERITY_WARN},                         {"ERROR", SEVERITY_ERROR},
-    {"error", SEVERITY_ERROR}, {"ZPLOG_ERROR", SEVERITY_ERROR},
-    {"FATAL", SEVERITY_FATAL}, {"fatal", SEVERITY_FATAL},  {"ZPLOG_FATAL", SEVERITY_FATAL},
+    {"DEBUG", SEVERITY_DEBUG},       {"debug", SEVERITY_DEBUG}, {"ZPLOG_DEBUG", SEVERITY_DEBUG},
+    {"INFO", SEVERITY_INFO},         {"info", SEVERITY_INFO},   {"ZPLOG_INFO", SEVERITY_INFO},
+    {"WARN", SEVERITY_WARN},         {"warn", SEVERITY_WARN},   {"warning", SEVERITY_WARN},
+    {"ZPLOG_WARN", SEVERITY_WARN},   {"ERROR", SEVERITY_ERROR}, {"error", SEVERITY_ERROR},
+    {"ZPLOG_ERROR", SEVERITY_ERROR}, {"FATAL", SEVERITY_FATAL}, {"fatal", SEVERITY_FATAL},
+    {"ZPLOG_FATAL", SEVERITY_FATAL},
 };
 
 const LevelKeyword* findLevel(const char* word, std::size_t length) {
@@ -28,7 +28,9 @@ const LevelKeyword* findLevel(const char* word, std::size_t length) {
     return nullptr;
 }
 
-const LevelKeyword* findLevel(const std::string& word) { return findLevel(word.data(), word.size()); }
+const LevelKeyword* findLevel(const std::string& word) {
+    return findLevel(word.data(), word.size());
+}
 
 bool isWord(const char* word, std::size_t length, const char* keyword) {
     return std::strlen(keyword) == length && std::memcmp(word, keyword, length) == 0;
@@ -79,18 +81,12 @@ eTarget targetOfWord(const char* word, std::size_t length) {
 
 const char* severityName(eSeverity severity) {
     switch (severity) {
-        case SEVERITY_DEBUG:
-            return "DEBUG";
-        case SEVERITY_INFO:
-            return "INFO";
-        case SEVERITY_WARN:
-            return "WARN";
-        case SEVERITY_ERROR:
-            return "ERROR";
-        case SEVERITY_FATAL:
-            return "FATAL";
-        default:
-            return nullptr;
+        case SEVERITY_DEBUG: return "DEBUG";
+        case SEVERITY_INFO: return "INFO";
+        case SEVERITY_WARN: return "WARN";
+        case SEVERITY_ERROR: return "ERROR";
+        case SEVERITY_FATAL: return "FATAL";
+        default: return nullptr;
     }
 }
 

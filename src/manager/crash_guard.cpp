@@ -83,7 +83,8 @@ std::string causeRecord(const CrashEvent& event) {
 void writeCrashRecords(LogMgr& manager, QueueMgr& queue, const CrashEvent& event) {
     std::vector<InternalLogObj> records;
     records.emplace_back(nsCLog::TARGET_BOTH, nsCLog::SEVERITY_FATAL, causeRecord(event));
-    const std::vector<std::string> frames = platform::describeFrames(event.frames, event.frameCount);
+    const std::vector<std::string> frames =
+        platform::describeFrames(event.frames, event.frameCount);
     for (std::size_t i = 0; i < frames.size(); ++i)
         records.emplace_back(nsCLog::TARGET_FILE, nsCLog::SEVERITY_FATAL,
                              "Stack frame " + std::to_string(i) + ": " + frames[i]);

@@ -36,10 +36,10 @@ bool canListenOn(const std::string& text, std::uint32_t address, LogMgrLog& log)
     if (address == 0) return true;
     if (logmgr::platform::canBindAddress(address)) return true;
     const int error = logmgr::platform::lastError();
-    log.error("LogMgr(): cannot listen on %s: %s%s; not started", text.c_str(),
-              logmgr::platform::socketErrorText(error).c_str(),
-              logmgr::platform::isAddressNotLocal(error) ? " (not an address of this machine)"
-                                                         : "");
+    log.error(
+        "LogMgr(): cannot listen on %s: %s%s; not started", text.c_str(),
+        logmgr::platform::socketErrorText(error).c_str(),
+        logmgr::platform::isAddressNotLocal(error) ? " (not an address of this machine)" : "");
     return false;
 }
 }  // namespace
@@ -57,15 +57,14 @@ LogMgr::LogMgr(DiagnosticsOnly, bool enableLogMgrDebug, std::string logDir)
 }
 
 LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
-               std::string logFile, int maxBackupIndex, std::string source,
-               bool enableLogMgrDebug)
+               std::string logFile, int maxBackupIndex, std::string source, bool enableLogMgrDebug)
     : LogMgr(std::move(syslogThreshold), std::move(logfileThreshold), std::move(logDir),
              std::move(logFile), maxBackupIndex, std::move(source), enableLogMgrDebug,
              std::string()) {}
 
 LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::string logDir,
-               std::string logFile, int maxBackupIndex, std::string source,
-               bool enableLogMgrDebug, std::string listenAddress)
+               std::string logFile, int maxBackupIndex, std::string source, bool enableLogMgrDebug,
+               std::string listenAddress)
     : LogMgr(DiagnosticsOnly{}, enableLogMgrDebug, logDir) {
     logmgr::stats::reset();
     logMgrLog.debug("Enter: LogMgr(%s, %s, %s, %s, %d, %s, %s)", syslogThreshold.c_str(),
@@ -73,12 +72,14 @@ LogMgr::LogMgr(std::string syslogThreshold, std::string logfileThreshold, std::s
                     source.c_str(), enableLogMgrDebug ? "true" : "false");
     std::uint32_t address = 0;
     if (!readListenAddress(listenAddress, address)) {
-        logMgrLog.error("LogMgr(): invalid listenAddress [%s], expected an IPv4 address such as "
-                        "127.0.0.1; not started",
-                        listenAddress.c_str());
+        logMgrLog.error(
+            "LogMgr(): invalid listenAddress [%s], expected an IPv4 address such as "
+            "127.0.0.1; not started",
+            listenAddress.c_str());
         return;
     }
-    if (address != 0) logMgrLog.debug("LogMgr(): listening on address %s only", listenAddress.c_str());
+    if (address != 0)
+        logMgrLog.debug("LogMgr(): listening on address %s only", listenAddress.c_str());
     if (!canListenOn(listenAddress, address, logMgrLog)) return;
     if (!createComponents(syslogThreshold, logfileThreshold, logDir, logFile, maxBackupIndex,
                           source, address)) {

@@ -48,7 +48,7 @@ std::size_t frameRoomLimit(const QueueLink& link) {
 // hand-over of its lock. Dropped (and counted) when there is no queue
 // manager to take them.
 class QueueSink final : public net::RecordSink {
-  public:
+public:
     explicit QueueSink(const QueueLink& link) : link(link), memoryLent(false) {}
     ~QueueSink() {
         if (records.empty()) return;
@@ -72,7 +72,7 @@ class QueueSink final : public net::RecordSink {
             logmgr::stats::count(logmgr::stats::counters().discarded);
     }
 
-  private:
+private:
     void borrowMemory() {
         if (memoryLent) return;
         memoryLent = true;
@@ -207,8 +207,7 @@ std::size_t ClientSocket::roomToRead() {
 bool ClientSocket::reserveRoomAgain() {
     if (!awaitingRoom) return true;
     const std::size_t frame = incompleteFrameSize();
-    if (frame > 0 && !net::reserveFrameRoom(frame, frameRoomLimit(queueLink)))
-        return false;
+    if (frame > 0 && !net::reserveFrameRoom(frame, frameRoomLimit(queueLink))) return false;
     frameRoom = frame;
     awaitingRoom = false;
     receiveBuffer.reserve(frame);
@@ -262,13 +261,9 @@ ClientSocket::FrameOutcome ClientSocket::handleBufferedFrames() {
     QueueSink sink(queueLink);
     net::FrameReader reader(sink, diagnosticsOf(service));
     switch (reader.handleFrames(receiveBuffer)) {
-        case net::FrameReader::QUIT:
-            readyToWrite = true;
-            return FRAMES_QUIT;
-        case net::FrameReader::END:
-            return FRAMES_END;
-        default:
-            return FRAMES_NEED_MORE;
+        case net::FrameReader::QUIT: readyToWrite = true; return FRAMES_QUIT;
+        case net::FrameReader::END: return FRAMES_END;
+        default: return FRAMES_NEED_MORE;
     }
 }
 

@@ -14,14 +14,10 @@ namespace {
 
 const char* lengthFieldProblem(LengthFieldStatus status) {
     switch (status) {
-        case LENGTH_NOT_A_NUMBER:
-            return "not a number";
-        case LENGTH_NEGATIVE:
-            return "negative";
-        case LENGTH_TOO_LARGE:
-            return "larger than 999999";
-        default:
-            return "valid";
+        case LENGTH_NOT_A_NUMBER: return "not a number";
+        case LENGTH_NEGATIVE: return "negative";
+        case LENGTH_TOO_LARGE: return "larger than 999999";
+        default: return "valid";
     }
 }
 

@@ -17,7 +17,7 @@ namespace net {
 // Takes the records of well-formed log messages, in the order they arrived;
 // each is handed over, not copied.
 class RecordSink {
-  public:
+public:
     virtual void take(InternalLogObj&& record) = 0;
     // A remote record whose text is valid only during the call; by default
     // made into an InternalLogObj for take(). A sink that keeps texts in
@@ -25,12 +25,12 @@ class RecordSink {
     virtual void takeText(nsCLog::eTarget target, nsCLog::eSeverity severity, const char* text,
                           std::size_t length);
 
-  protected:
+protected:
     ~RecordSink() = default;
 };
 
 class FrameReader {
-  public:
+public:
     enum Outcome {
         NEED_MORE,  // every complete frame handled; the connection goes on
         QUIT,       // the client said goodbye and waits for the "<ACK>"
@@ -45,7 +45,7 @@ class FrameReader {
     // request or a broken frame nothing more is read: `received` is emptied.
     Outcome handleFrames(std::string& received) const;
 
-  private:
+private:
     // Handles one frame's body, in place; false when it was a quit request.
     bool handleBody(char* body, std::size_t length) const;
 

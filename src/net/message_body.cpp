@@ -56,14 +56,16 @@ bool parseMessageInPlace(char* body, std::size_t length, MessageParts& parts, Lo
                   std::string(body, length).c_str());
         return false;
     }
-    char* secondPlus = static_cast<char*>(std::memchr(firstPlus + 1, kSeparator, end - firstPlus - 1));
+    char* secondPlus =
+        static_cast<char*>(std::memchr(firstPlus + 1, kSeparator, end - firstPlus - 1));
     if (!secondPlus) {
         log.error("ClientSocket::convertToLogObj() - Invalid Target & Msg field [%s]",
                   std::string(body, length).c_str());
         return false;
     }
     parts.severity = nsCLog::levelOfWord(body, static_cast<std::size_t>(firstPlus - body));
-    parts.target = nsCLog::targetOfWord(firstPlus + 1, static_cast<std::size_t>(secondPlus - firstPlus - 1));
+    parts.target =
+        nsCLog::targetOfWord(firstPlus + 1, static_cast<std::size_t>(secondPlus - firstPlus - 1));
     parts.text = secondPlus + 1;
     parts.length = static_cast<std::size_t>(end - parts.text);
     // The server goes by the parsed severity.

@@ -176,8 +176,7 @@ void ServerSocket::acceptConnections() {
         std::vector<PollEntry> entries = pollSet(now);
         int ready = platform::pollEntries(entries, waitMillis(now));
         if (ready < 0) {
-            log().warn(LOGMGR_TAG_SERVING ": call to select() failed - %d",
-                       platform::lastError());
+            log().warn(LOGMGR_TAG_SERVING ": call to select() failed - %d", platform::lastError());
             pauseAfterFailedWait();
             continue;
         }
@@ -206,14 +205,14 @@ bool ServerSocket::updateReadsPaused() {
     if (backlogged != readsPaused) {
         readsPaused = backlogged;
         if (backlogged)
-            log().warn(
-                LOGMGR_TAG_SERVING ": record queue over %zu bytes, "
-                "reading from clients paused",
-                queue->getBacklogLimit());
+            log().warn(LOGMGR_TAG_SERVING
+                       ": record queue over %zu bytes, "
+                       "reading from clients paused",
+                       queue->getBacklogLimit());
         else
-            log().debug(
-                LOGMGR_TAG_SERVING ": record queue drained, reading "
-                "from clients resumed");
+            log().debug(LOGMGR_TAG_SERVING
+                        ": record queue drained, reading "
+                        "from clients resumed");
     }
     return readsPaused;
 }
@@ -227,10 +226,10 @@ void ServerSocket::reserveRoomForWaitingFrames() {
     if (waiting == framesWaitForRoom) return;
     framesWaitForRoom = waiting;
     if (waiting)
-        log().warn(
-            LOGMGR_TAG_SERVING ": incomplete frames hold %zu bytes, connections with "
-            "large frames wait for room",
-            logmgr::net::frameRoomInUse());
+        log().warn(LOGMGR_TAG_SERVING
+                   ": incomplete frames hold %zu bytes, connections with "
+                   "large frames wait for room",
+                   logmgr::net::frameRoomInUse());
     else
         log().debug(LOGMGR_TAG_SERVING ": room for every incomplete frame again");
 }
@@ -294,15 +293,15 @@ bool ServerSocket::atClientLimit() {
     if (full != limitReached) {
         limitReached = full;
         if (full)
-            log().warn(
-                LOGMGR_TAG_SERVING ": Limit of %d client connections reached, "
-                "new connections wait until one ends",
-                clientLimit);
+            log().warn(LOGMGR_TAG_SERVING
+                       ": Limit of %d client connections reached, "
+                       "new connections wait until one ends",
+                       clientLimit);
         else
-            log().debug(
-                LOGMGR_TAG_SERVING ": Below the limit of %d client connections, "
-                "accepting again",
-                clientLimit);
+            log().debug(LOGMGR_TAG_SERVING
+                        ": Below the limit of %d client connections, "
+                        "accepting again",
+                        clientLimit);
     }
     return full;
 }
@@ -355,16 +354,12 @@ bool ServerSocket::serveClients(const std::vector<PollEntry>& entries) {
         }
         ClientSocket& client = clients[i];
         switch (serveClient(client, entries[kFirstClientEntry + i].ready, now)) {
-            case CLIENT_END:
-                endClient(client);
-                break;
+            case CLIENT_END: endClient(client); break;
             case CLIENT_ACKNOWLEDGED_CLOSE:
-                log().debug(LOGMGR_TAG_SERVING ": Socket %d successfully closed",
-                            client.socket);
+                log().debug(LOGMGR_TAG_SERVING ": Socket %d successfully closed", client.socket);
                 client.close();
                 break;
-            case CLIENT_KEEP:
-                break;
+            case CLIENT_KEEP: break;
         }
     }
     removeClosedClients();
@@ -383,8 +378,7 @@ ServerSocket::ClientOutcome ServerSocket::serveClient(ClientSocket& client, unsi
     LogMgrLog& log = this->log();
     if (client.isReadyToWrite()) {
         if (!(ready & (platform::POLL_WRITABLE | kTroubleBits))) return CLIENT_KEEP;
-        log.debug(LOGMGR_TAG_SERVING ": Socket %d became writeable, handling it",
-                  client.socket);
+        log.debug(LOGMGR_TAG_SERVING ": Socket %d became writeable, handling it", client.socket);
         // After the "<ACK>" the connection stays until its close delay has passed.
         return client.writeData() ? CLIENT_KEEP : CLIENT_END;
     }
@@ -400,8 +394,7 @@ void ServerSocket::endClient(ClientSocket& client) {
     if (client.isOpen()) {
         int error = platform::pendingError(toPlatformSocket(client.socket));
         if (error != 0)
-            log().warn(LOGMGR_TAG_SERVING ": Encountered an error with client socket - %d",
-                       error);
+            log().warn(LOGMGR_TAG_SERVING ": Encountered an error with client socket - %d", error);
     }
     client.close();
 }

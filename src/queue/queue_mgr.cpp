@@ -383,13 +383,14 @@ bool QueueMgr::waitUntilWritten(int millis, int stallMillis) {
         std::uint64_t progress = writeProgress();
         long long stallDeadline = start + stallMillis;
         long long now;
-        while (turnsWritten.load() < target && (now = logmgr::platform::monotonicMillis()) < deadline &&
-               now < stallDeadline) {
+        while (turnsWritten.load() < target &&
+               (now = logmgr::platform::monotonicMillis()) < deadline && now < stallDeadline) {
             // Woken at least every 100 ms to see whether the writer moves.
             const long long until = std::min(std::min(deadline, stallDeadline), now + 100);
             logmgr::platform::waitUntil(writtenCond, writtenMutex, until * 1000000LL);
             const std::uint64_t moved = writeProgress();
-            if (moved != progress) stallDeadline = logmgr::platform::monotonicMillis() + stallMillis;
+            if (moved != progress)
+                stallDeadline = logmgr::platform::monotonicMillis() + stallMillis;
             progress = moved;
         }
     }
@@ -437,8 +438,7 @@ void QueueMgr::writeAll(RecordQueue& batch) {
 }
 
 // The file's lines of a slice leave together, in one write per 256 KiB.
-RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first,
-                                           RecordQueue::iterator end) {
+RecordQueue::iterator QueueMgr::writeSlice(RecordQueue::iterator first, RecordQueue::iterator end) {
     std::vector<FileLogAppender::PendingLine>& fileLines = turnFileLines;
     std::size_t bytes = 0;
     RecordQueue::iterator next = first;
@@ -531,7 +531,8 @@ void QueueMgr::routeRecord(const RecordQueue::Record& record,
     if (target != nsCLog::TARGET_FILE && passes(record.severity, syslogThreshold))
         noteWrite(false, record.message(), eventLogAppender.writeRecord(record.toObject()));
     if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
-        fileLines.push_back(FileLogAppender::PendingLine(record.severity, record.text(), record.size()));
+        fileLines.push_back(
+            FileLogAppender::PendingLine(record.severity, record.text(), record.size()));
 }
 
 // The lines written are counted once for the batch: one update of the
@@ -580,7 +581,8 @@ void QueueMgr::noteFileResult(bool written) {
         return;
     }
     if (!fileFailing) return;
-    if (fileWorkingSince == 0) fileWorkingSince = std::max(1LL, logmgr::platform::monotonicMillis());
+    if (fileWorkingSince == 0)
+        fileWorkingSince = std::max(1LL, logmgr::platform::monotonicMillis());
     announceFileRecovery(false);
 }
 

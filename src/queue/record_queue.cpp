@@ -20,7 +20,12 @@ InternalLogObj RecordQueue::Record::toObject() const {
 }
 
 RecordQueue::RecordQueue()
-    : first(nullptr), last(nullptr), lastRecord(nullptr), held(0), dropped(0), kept(nullptr),
+    : first(nullptr),
+      last(nullptr),
+      lastRecord(nullptr),
+      held(0),
+      dropped(0),
+      kept(nullptr),
       keptCount(0) {}
 
 RecordQueue::~RecordQueue() {
@@ -29,8 +34,8 @@ RecordQueue::~RecordQueue() {
 }
 
 RecordQueue::Record* RecordQueue::appendTextElsewhere(nsCLog::eTarget target,
-                                                      nsCLog::eSeverity severity,
-                                                      const char* text, std::size_t length) {
+                                                      nsCLog::eSeverity severity, const char* text,
+                                                      std::size_t length) {
     if (length > MAX_INLINE_TEXT) {
         InternalLogObj record(target, severity, std::string(text, length));
         return push_back(std::move(record)) ? lastRecord : nullptr;

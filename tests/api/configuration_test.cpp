@@ -1,8 +1,9 @@
+#include "api/configuration.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "api/configuration.h"
 #include "platform/file_system.h"
 
 using logmgr::api::Configuration;
@@ -64,8 +65,15 @@ TEST(Configuration, MaxBackupIndexReadsLikeAtoi) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"12abc", 12}, {"abc", 0},  {"  3", 3},       {"-2", -2},  {"+5", 5},
-                 {"0", 0},      {"007", 7},  {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    } cases[] = {{"12abc", 12},
+                 {"abc", 0},
+                 {"  3", 3},
+                 {"-2", -2},
+                 {"+5", 5},
+                 {"0", 0},
+                 {"007", 7},
+                 {"99999999999", 2147483647},
+                 {"-99999999999", -2147483647 - 1},
                  {" ", 0}};
     for (const Case& k : cases)
         EXPECT_EQ(readConfiguration({{"maxBackupIndex", k.text}}, "/b").maxBackupIndex, k.expected)
@@ -76,7 +84,7 @@ TEST(Configuration, DiagnosticSwitchIsOnOnlyForThreeSpellings) {
     struct Case {
         const char* text;
         bool on;
-    } cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"tRUE", false},
+    } cases[] = {{"true", true}, {"TRUE", true}, {"True", true},   {"tRUE", false},
                  {"yes", false}, {"1", false},   {"true ", false}, {"false", false}};
     for (const Case& k : cases) {
         EXPECT_EQ(readConfiguration({{"enableLogMgrDebug", k.text}}, "/b").enableLogMgrDebug, k.on)

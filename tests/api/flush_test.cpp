@@ -15,7 +15,8 @@ TEST_F(ServiceTest, FlushReturnsOnceEveryEarlierRecordIsInTheFile) {
             logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "round %d record %d", round, n);
         ASSERT_TRUE(LogMgrFlush(20000));
         // Read at once: no waiting for the queue thread.
-        EXPECT_EQ(testsupport::messagesIn(logFile()).size(), static_cast<std::size_t>(round * kRecords));
+        EXPECT_EQ(testsupport::messagesIn(logFile()).size(),
+                  static_cast<std::size_t>(round * kRecords));
     }
 }
 

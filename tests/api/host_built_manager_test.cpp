@@ -74,8 +74,7 @@ TEST(HostBuiltManager, LoggingRacesShutdownAndDestruction) {
         });
     }
     for (int round = 0; round < 5; ++round) {
-        LogMgr* manager =
-            new LogMgr("INFO", "ERROR", dir.path(), "Zephra.log", 7, "Zephra", false);
+        LogMgr* manager = new LogMgr("INFO", "ERROR", dir.path(), "Zephra.log", 7, "Zephra", false);
         ASSERT_TRUE(manager->logMgrRunning());
         logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
         // Stopped at once: the loggers are still pushing into it.

@@ -43,8 +43,7 @@ void logInProcess(const std::atomic<bool>& stop, int id) {
 // threads keep arriving at the gate for the first time and ending while the
 // service starts and stops, and more of them log at once than one block of
 // the library's per-thread state holds.
-void spawnShortLivedLoggers(const std::atomic<bool>& stop, std::atomic<long long>& ended,
-                            int id) {
+void spawnShortLivedLoggers(const std::atomic<bool>& stop, std::atomic<long long>& ended, int id) {
     while (!stop.load()) {
         std::vector<std::thread> batch;
         for (int t = 0; t < kShortThreadsPerBatch; ++t)
@@ -100,7 +99,8 @@ TEST(InitFiniCycles, LoggersInsideAndOverTcpSurviveRepeatedStartAndStop) {
     for (int t = 0; t < kInProcessLoggers; ++t)
         threads.emplace_back(logInProcess, std::cref(stop), t);
     for (int c = 0; c < kTcpClients; ++c)
-        threads.emplace_back(logOverTcp, std::cref(stop), std::cref(port), std::ref(connections), c);
+        threads.emplace_back(logOverTcp, std::cref(stop), std::cref(port), std::ref(connections),
+                             c);
 
     std::map<std::string, std::string> config = {{"logDir", dir.path()},
                                                  {"logfileThreshold", "ERROR"}};

@@ -18,8 +18,9 @@ using testsupport::readLines;
 using testsupport::ServiceTest;
 
 TEST_F(ServiceTest, TargetsRouteToTheJournalAndTheFile) {
-    std::string marker = "svc-target-" + std::to_string(testsupport::processId()) + "-" +
-                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string marker =
+        "svc-target-" + std::to_string(testsupport::processId()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     ASSERT_TRUE(start({{"syslogThreshold", "ERROR"}, {"source", "RouteTest"}}));
     logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_SYSLOG, "%s syslog error", marker.c_str());
     logMessage(ZPLOG_LEVEL_WARN, ZPLOG_TARGET_SYSLOG, "%s syslog warn", marker.c_str());
@@ -34,16 +35,19 @@ TEST_F(ServiceTest, TargetsRouteToTheJournalAndTheFile) {
         return journal.size() >= 2;
     }));
     ASSERT_EQ(journal.size(), 2u);
-    EXPECT_NE(journal[0].find("| RouteTest | ERROR   | " + marker + " syslog error"), std::string::npos);
-    EXPECT_NE(journal[1].find("| RouteTest | FATAL   | " + marker + " both fatal"), std::string::npos);
+    EXPECT_NE(journal[0].find("| RouteTest | ERROR   | " + marker + " syslog error"),
+              std::string::npos);
+    EXPECT_NE(journal[1].find("| RouteTest | FATAL   | " + marker + " both fatal"),
+              std::string::npos);
 }
 
 // The journal entry says where a record came from: logDebugMessage's file
 // and line as the journal's own CODE_FILE and CODE_LINE, and ZPLOG_REMOTE=1
 // for a record sent over TCP. The text and the other fields stay as they are.
 TEST_F(ServiceTest, JournalEntriesCarryCodeLocationAndRemoteOrigin) {
-    const std::string marker = "svc-origin-" + std::to_string(testsupport::processId()) + "-" +
-                               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string marker =
+        "svc-origin-" + std::to_string(testsupport::processId()) + "-" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string codeFile = marker + ".cpp";
     ASSERT_TRUE(start({{"source", "OriginTest"}}));
     logDebugMessage(codeFile.c_str(), 4242, ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_SYSLOG, "%s located",
@@ -70,7 +74,8 @@ TEST_F(ServiceTest, JournalEntriesCarryCodeLocationAndRemoteOrigin) {
     std::vector<journaltest::Entry> all;
     ASSERT_TRUE(testsupport::waitFor([&] {
         all.clear();
-        for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra"))
+        for (const journaltest::Entry& entry :
+             journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra"))
             if (entry.at("MESSAGE").find(marker) != std::string::npos) all.push_back(entry);
         return all.size() >= 3;
     }));
@@ -86,7 +91,9 @@ TEST_F(ServiceTest, JournalEntriesCarryCodeLocationAndRemoteOrigin) {
         EXPECT_EQ(entry["ZPLOG_EVENT_ID"], "4096");
         EXPECT_EQ(entry["ZPLOG_EVENT_TYPE"], "1");
         EXPECT_EQ(entry["ZPLOG_EVENT_CATEGORY"], "2");
-        EXPECT_EQ(entry.count("ZPLOG_REMOTE") == 1 && entry["ZPLOG_REMOTE"] == "1", remote[i]) << message;
-        EXPECT_EQ(entry.count("CODE_FILE") + entry.count("CODE_LINE"), locatedOnly[i] ? 2u : 0u) << message;
+        EXPECT_EQ(entry.count("ZPLOG_REMOTE") == 1 && entry["ZPLOG_REMOTE"] == "1", remote[i])
+            << message;
+        EXPECT_EQ(entry.count("CODE_FILE") + entry.count("CODE_LINE"), locatedOnly[i] ? 2u : 0u)
+            << message;
     }
 }

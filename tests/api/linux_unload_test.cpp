@@ -39,7 +39,8 @@ TEST(LibraryUnload, ThreadThatLoggedEndsAfterTheLibraryIsUnloaded) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                 : "exit status " + std::to_string(WEXITSTATUS(status)))
-        << "\n" << testsupport::readFile(output);
+        << "\n"
+        << testsupport::readFile(output);
     EXPECT_EQ(testsupport::readFile(output), "unloaded, the thread ended\n");
     EXPECT_EQ(testsupport::messagesIn(dir.file("Zephra.log")),
               std::vector<std::string>{"from a thread that outlives the library"});

@@ -68,7 +68,8 @@ std::string sequenceProblem(const std::vector<std::string>& messages, const std:
     for (const std::string& message : messages) {
         if (!startsWith(message, name + " ")) continue;
         if (message != name + " " + std::to_string(expected))
-            return "expected '" + name + " " + std::to_string(expected) + "', found '" + message + "'";
+            return "expected '" + name + " " + std::to_string(expected) + "', found '" + message +
+                   "'";
         ++expected;
     }
     if (expected - 1 < atLeast)

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,10 +20,10 @@
 
 using testsupport::messageOf;
 using testsupport::messagesIn;
+using testsupport::reachable;
 using testsupport::readLines;
 using testsupport::ServiceTest;
 using testsupport::TempDir;
-using testsupport::reachable;
 
 namespace {
 
@@ -148,10 +148,11 @@ TEST_F(ServiceTest, DiagnosticLogShowsStartupAndTheShutdownSequence) {
     ASSERT_EQ(sequence.size(), 7u);
     // The two threads close in either order.
     std::sort(sequence.begin() + 1, sequence.begin() + 3);
-    EXPECT_EQ(sequence, (std::vector<std::string>{
-                            "LogMgr:DEBUG Enter: LogMgr::shutdown()", queueClosed, socketClosed,
-                            "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Enter: ~LogMgr()",
-                            "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Exit: ~LogMgr()"}));
+    EXPECT_EQ(sequence,
+              (std::vector<std::string>{
+                  "LogMgr:DEBUG Enter: LogMgr::shutdown()", queueClosed, socketClosed,
+                  "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Enter: ~LogMgr()",
+                  "LogMgr:DEBUG Exit: LogMgr::shutdown()", "LogMgr:DEBUG Exit: ~LogMgr()"}));
     EXPECT_EQ(lines.back(), "LogMgr:DEBUG Exit: ~LogMgr()");
 }
 
@@ -180,8 +181,7 @@ TEST_F(ServiceTest, LineFeedRules) {
         const char* expected;
     } cases[] = {
         {1000, "a\nb\n", "a\nb "},  // DEBUG code: only the last line feed
-        {1000, "a\nb", "a b"},
-        {2000, "a\nb\n", "a b "},
+        {1000, "a\nb", "a b"},         {2000, "a\nb\n", "a b "},
         {100, "a\nb\n", "a b "},  // severity value, not the DEBUG code
         {3000, "cr\r\nlf", "cr\r lf"},
     };
@@ -244,7 +244,8 @@ TEST_F(ServiceTest, InProcessAndTcpRecordsShareOneFileAndNoneIsLost) {
                                          std::to_string(i)));
         });
     }
-    for (int i = 0; i < kPerClient; ++i) logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "local %d", i);
+    for (int i = 0; i < kPerClient; ++i)
+        logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "local %d", i);
     for (std::thread& t : threads) t.join();
     LogMgrFini();
 
@@ -279,14 +280,15 @@ TEST_F(ServiceTest, LoggingThreadsSurviveFiniAndInit) {
         });
     }
     for (int round = 0; round < 5; ++round) {
-        ASSERT_TRUE(start({{"logfileThreshold", "ERROR"}, {"enableLogMgrDebug", "false"}})) << round;
+        ASSERT_TRUE(start({{"logfileThreshold", "ERROR"}, {"enableLogMgrDebug", "false"}}))
+            << round;
         logMessage(ZPLOG_LEVEL_ERROR, ZPLOG_TARGET_FILE, "round %d", round);
         LogMgrFini();
     }
     stop.store(true);
     for (std::thread& t : loggers) t.join();
-    EXPECT_EQ(messagesIn(logFile()), (std::vector<std::string>{"round 0", "round 1", "round 2",
-                                                               "round 3", "round 4"}));
+    EXPECT_EQ(messagesIn(logFile()),
+              (std::vector<std::string>{"round 0", "round 1", "round 2", "round 3", "round 4"}));
 }
 
 // A start that fails is reported and ends with the destructor's sequence
@@ -316,8 +318,8 @@ TEST_F(ServiceTest, FailedStartIsReportedAndEndsOnce) {
         EXPECT_EQ(getCurrentThresholdLevel(), "UNKNOWN");
         std::string error = c.error;
         if (!c.printed.empty()) {
-            EXPECT_EQ(printed, LOGMGR_TAG_INIT_OUTPUT " - Invalid listenAddress " +
-                                   c.printed + " (expected an IPv4 address such as 127.0.0.1)\n");
+            EXPECT_EQ(printed, LOGMGR_TAG_INIT_OUTPUT " - Invalid listenAddress " + c.printed +
+                                   " (expected an IPv4 address such as 127.0.0.1)\n");
             error = "LogMgr:ERROR LogMgr(): invalid listenAddress [" + c.printed +
                     "], expected an IPv4 address such as 127.0.0.1; not started";
         } else {
@@ -325,12 +327,13 @@ TEST_F(ServiceTest, FailedStartIsReportedAndEndsOnce) {
         }
         std::vector<std::string> lines = readLines(diagnosticFile());
         EXPECT_TRUE(contains(lines, error)) << c.listenAddress;
-        EXPECT_EQ(linesAmong(lines, {"LogMgr:DEBUG Enter: LogMgr::shutdown()",
-                                     "LogMgr:DEBUG Exit: LogMgr::shutdown()",
-                                     "LogMgr:DEBUG Enter: ~LogMgr()", "LogMgr:DEBUG Exit: ~LogMgr()"}),
-                  (std::vector<std::string>{"LogMgr:DEBUG Enter: ~LogMgr()",
-                                            "LogMgr:DEBUG Exit: LogMgr::shutdown()",
-                                            "LogMgr:DEBUG Exit: ~LogMgr()"}))
+        EXPECT_EQ(
+            linesAmong(lines, {"LogMgr:DEBUG Enter: LogMgr::shutdown()",
+                               "LogMgr:DEBUG Exit: LogMgr::shutdown()",
+                               "LogMgr:DEBUG Enter: ~LogMgr()", "LogMgr:DEBUG Exit: ~LogMgr()"}),
+            (std::vector<std::string>{"LogMgr:DEBUG Enter: ~LogMgr()",
+                                      "LogMgr:DEBUG Exit: LogMgr::shutdown()",
+                                      "LogMgr:DEBUG Exit: ~LogMgr()"}))
             << c.listenAddress;
     }
 }

@@ -44,8 +44,9 @@ TEST_F(ServiceTest, CountersFollowEveryRecordAndStartAfreshWithTheNextService) {
     EXPECT_GE(s.maxQueueSize, 1u);
 
     std::string line = LogMgrFormatStats(s);
-    EXPECT_NE(testsupport::readFile(diagnosticFile()).find("LogMgr::shutdown(): statistics: " + line),
-              std::string::npos)
+    EXPECT_NE(
+        testsupport::readFile(diagnosticFile()).find("LogMgr::shutdown(): statistics: " + line),
+        std::string::npos)
         << line;
 
     ASSERT_TRUE(start());

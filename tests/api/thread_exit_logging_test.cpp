@@ -78,8 +78,9 @@ TEST_F(ServiceTest, FirstCallInTheLastDestructorRoundGivesItsSlotBack) {
     const std::size_t before = logmgr::manager::claimedSlotCount();
     const int kThreads = 20;
     for (int i = 0; i < kThreads; ++i)
-        std::thread([] { pthread_setspecific(lastRoundKey, reinterpret_cast<void*>(std::intptr_t{1})); })
-            .join();
+        std::thread([] {
+            pthread_setspecific(lastRoundKey, reinterpret_cast<void*>(std::intptr_t{1}));
+        }).join();
     // At most the slot of the last of them is still to be taken again.
     EXPECT_LE(logmgr::manager::claimedSlotCount(), before + 1);
     LogMgrFini();

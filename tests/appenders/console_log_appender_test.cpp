@@ -1,3 +1,5 @@
+#include "logmgr/console_log_appender.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "logmgr/console_log_appender.h"
 #include "support/test_support.h"
 
 using nsCLog::eSeverity;
@@ -19,9 +20,7 @@ long long fixedClock() { return 1772851845; }  // Sat Mar 07 2026 02:50:45 UTC
 
 class ConsoleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::useUtcTime();
-    }
+    void SetUp() override { testsupport::useUtcTime(); }
 
     // What the appender prints on the process's standard output.
     static std::string printed(CConsoleLogAppender& appender, int severity,

@@ -1,8 +1,10 @@
+#include "logmgr/file_log_appender.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "log/diagnostic_tags.h"
-#include "logmgr/file_log_appender.h"
 #include "logmgr/log_mgr.h"
 #include "platform/file_system.h"
 #include "support/test_support.h"
@@ -27,7 +28,6 @@ using testsupport::readLines;
 using testsupport::TempDir;
 
 #include "rolling_file_fixture.h"
-
 
 // The boundary is strict and holds past January 2038: exactly 86400 seconds
 // after the creation time no rollover, one second later the triggering line
@@ -86,19 +86,29 @@ TEST_F(RollingFileTest, BackupShifting) {
         std::vector<std::string> files;
         std::vector<std::string> diagnostics;  // "%L" stands for the live path
     } cases[] = {
-        {1, {1}, {"trigger", "old", "absent", "absent", "absent"},
+        {1,
+         {1},
+         {"trigger", "old", "absent", "absent", "absent"},
          {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %L.1",
           "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
-        {0, {1}, {"trigger", "backup 1", "absent", "absent", "absent"},
+        {0,
+         {1},
+         {"trigger", "backup 1", "absent", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
           "LogMgr:DEBUG " LOGMGR_TAG_ROLLOVER ": Delete - del \"%L.rolling\" >nul 2>&1"}},
-        {-1, {}, {"trigger", "absent", "absent", "absent", "absent"},
+        {-1,
+         {},
+         {"trigger", "absent", "absent", "absent", "absent"},
          {"LogMgr:DEBUG FileLogAppender::rollover(): maxBackupIndex=0, closing and re-opening %L ",
           "LogMgr:DEBUG " LOGMGR_TAG_ROLLOVER ": Delete - del \"%L.rolling\" >nul 2>&1"}},
-        {3, {1}, {"trigger", "old", "backup 1", "absent", "absent"},
+        {3,
+         {1},
+         {"trigger", "old", "backup 1", "absent", "absent"},
          {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.1 to %L.2",
           "LogMgr:DEBUG FileLogAppender::rollover(): Renamed %L to %L.1"}},
-        {3, {1, 2, 3}, {"trigger", "old", "backup 1", "backup 2", "absent"},
+        {3,
+         {1, 2, 3},
+         {"trigger", "old", "backup 1", "backup 2", "absent"},
          {"LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Deleted OLDEST file %L.3",
           "LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.2 to %L.3",
           "LogMgr:DEBUG " LOGMGR_TAG_BACKUP_SHIFT ": Renamed %L.1 to %L.2",
@@ -112,7 +122,8 @@ TEST_F(RollingFileTest, BackupShifting) {
         TempDir here;
         std::string path = here.file("app.log");
         for (int n : c.planted)
-            testsupport::writeFile(path + "." + std::to_string(n), "backup " + std::to_string(n) + "\n");
+            testsupport::writeFile(path + "." + std::to_string(n),
+                                   "backup " + std::to_string(n) + "\n");
         FileLogAppender::startTime = 0;
         testNow = kMarch2026;
         {
@@ -151,7 +162,8 @@ TEST_F(RollingFileTest, UndeletableOldestBackupIsSetAside) {
     EXPECT_EQ(describe(backup(1)), "old");
     EXPECT_EQ(readFile(backup(1) + ".deleting/keep"), "x");
     EXPECT_TRUE(diagnosed("LogMgr:WARN " LOGMGR_TAG_BACKUP_SHIFT ": could not delete OLDEST "
-                          "file " + backup(1) + ", left as " + backup(1) + ".deleting"));
+                          "file " +
+                          backup(1) + ", left as " + backup(1) + ".deleting"));
 }
 
 // A live file left by an earlier run and older than a day is rolled over by
@@ -228,17 +240,21 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         // False when this system does not let it happen to an open file.
         std::function<bool(const std::string& directory, const std::string& path)> lose;
     } cases[] = {
-        {"file removed", [](const std::string&, const std::string& path) {
+        {"file removed",
+         [](const std::string&, const std::string& path) {
              return logmgr::platform::removeFile(path);
          }},
         // Windows refuses to remove a directory holding an open file.
-        {"directory removed", [](const std::string& directory, const std::string&) {
+        {"directory removed",
+         [](const std::string& directory, const std::string&) {
              std::error_code error;
              std::filesystem::remove_all(directory, error);
              return !error;
          }},
-        {"moved away and replaced", [](const std::string& directory, const std::string& path) {
-             if (!logmgr::platform::renameFile(path, logmgr::platform::joinPath(directory, "rotated")))
+        {"moved away and replaced",
+         [](const std::string& directory, const std::string& path) {
+             if (!logmgr::platform::renameFile(path,
+                                               logmgr::platform::joinPath(directory, "rotated")))
                  return false;
              testsupport::writeFile(path, "");
              return true;
@@ -272,11 +288,11 @@ TEST_F(RollingFileTest, LiveFileRemovedFromOutsideIsReopened) {
         EXPECT_EQ(describe(path), "after");
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "and on"));
         EXPECT_EQ(describe(path), "after,and on");
-        EXPECT_EQ(testsupport::countLinesContaining(
-                      diag.file("ZPLogMgrDebug.log"),
-                      "LogMgr:WARN FileLogAppender::writeLog(): " + path +
-                          " was removed or replaced; reopening it"),
-                  1);
+        EXPECT_EQ(
+            testsupport::countLinesContaining(diag.file("ZPLogMgrDebug.log"),
+                                              "LogMgr:WARN FileLogAppender::writeLog(): " + path +
+                                                  " was removed or replaced; reopening it"),
+            1);
         // The new file starts a new period: no rollover a day after the old one.
         testNow = kMarch2026 - 5 + kDay + 1;
         ASSERT_TRUE(appender.writeLog(SEVERITY_INFO, "next day"));
@@ -337,7 +353,8 @@ TEST_F(RollingFileTest, UnopenableFileIsRetriedAndAppendedTo) {
     EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender(): " + path + " could not be created"));
 
     EXPECT_FALSE(appender->writeLog(SEVERITY_INFO, "lost"));
-    EXPECT_TRUE(diagnosed("LogMgr:ERROR " LOGMGR_TAG_FILE_WRITE ": " + path + " could NOT be created"));
+    EXPECT_TRUE(
+        diagnosed("LogMgr:ERROR " LOGMGR_TAG_FILE_WRITE ": " + path + " could NOT be created"));
 
     ASSERT_TRUE(logmgr::platform::makeDirectory(missing));
     testsupport::writeFile(path, "earlier\n");
@@ -387,7 +404,8 @@ TEST_F(RollingFileTest, ConcurrentWritersProduceWholeLines) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&appender, t] {
             for (int i = 0; i < kLines; ++i)
-                appender->writeLog(SEVERITY_INFO, "t" + std::to_string(t) + "-" + std::to_string(i));
+                appender->writeLog(SEVERITY_INFO,
+                                   "t" + std::to_string(t) + "-" + std::to_string(i));
         });
     }
     for (std::thread& thread : threads) thread.join();

@@ -1,10 +1,9 @@
 #include <dirent.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "support/journal_reader.h"
 #include "logmgr/event_log_appender.h"
 #include "platform/event_log.h"
 #include "platform/linux/event_log_paths.h"
+#include "support/journal_reader.h"
 #include "support/test_support.h"
 
 using journaltest::Entry;
@@ -39,7 +38,7 @@ bool isSyslogTimestamp(const std::string& text) {
     const std::string shape = "___ _d dd:dd:dd";
     for (size_t i = 3; i < shape.size(); ++i) {
         char c = text[i];
-        bool ok = shape[i] == 'd' ? (c >= '0' && c <= '9')
+        bool ok = shape[i] == 'd'   ? (c >= '0' && c <= '9')
                   : shape[i] == '_' ? (c == ' ' || (c >= '1' && c <= '3'))
                                     : c == shape[i];
         if (!ok) return false;
@@ -202,8 +201,8 @@ TEST_F(JournalTest, SeverityGivesPriorityTypeAndCategory) {
     ASSERT_EQ(entries.size(), std::size(cases));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.severity);
-        std::string line = std::string(kRenderedPrefix) + c.name + " | severity " +
-                           std::to_string(c.severity);
+        std::string line =
+            std::string(kRenderedPrefix) + c.name + " | severity " + std::to_string(c.severity);
         const Entry* entry = withMessage(entries, line);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->at("PRIORITY"), c.priority);
@@ -289,7 +288,8 @@ TEST_F(EventLogTest, SyslogDatagramFormat) {
         ASSERT_EQ(datagram.compare(0, pri.size(), pri), 0) << datagram;
         EXPECT_TRUE(isSyslogTimestamp(datagram.substr(pri.size(), 15))) << datagram;
         EXPECT_EQ(datagram.substr(pri.size() + 15, bodyAt + 3 - pri.size() - 15), tag);
-        EXPECT_EQ(datagram.substr(bodyAt + 3), std::string(kRenderedPrefix) + c.name + " | multi\nline");
+        EXPECT_EQ(datagram.substr(bodyAt + 3),
+                  std::string(kRenderedPrefix) + c.name + " | multi\nline");
     }
     EXPECT_FALSE(logmgr::platform::writesToJournal(*appender->eventLogHandle));
 
@@ -297,7 +297,8 @@ TEST_F(EventLogTest, SyslogDatagramFormat) {
     CEventLogAppender unnamed;
     logmgr::platform::setEventLogSocketPaths(dir.file("no-journal"), syslogPath());
     ASSERT_TRUE(unnamed.writeLog(nsCLog::SEVERITY_INFO, "x"));
-    EXPECT_NE(syslog.receive().find(" test_appenders[" + std::to_string(testsupport::processId()) + "]: "),
+    EXPECT_NE(syslog.receive().find(" test_appenders[" + std::to_string(testsupport::processId()) +
+                                    "]: "),
               std::string::npos);
 }
 

@@ -1,11 +1,10 @@
 // What the rolling file does on Linux only: recorded creation times in an
 // extended attribute, inode attributes, file size limits and /dev/full.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
@@ -28,7 +27,7 @@ TEST_F(RollingFileTest, RolloverNeedsNoRoomForACopy) {
         testsupport::writeFile(backup(n), "backup " + std::to_string(n) + "\n");
     auto appender = makeAppender(3);
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "old"));
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::stat(live().c_str(), &before), 0);
 
     struct rlimit saved;
@@ -46,7 +45,7 @@ TEST_F(RollingFileTest, RolloverNeedsNoRoomForACopy) {
     std::vector<std::string> files;
     for (int n = 0; n <= 4; ++n) files.push_back(describe(n ? backup(n) : live()));
     EXPECT_EQ(files, (std::vector<std::string>{"", "old", "backup 1", "backup 2", "absent"}));
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::stat(backup(1).c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the backup is not the file that was live";
 
@@ -75,8 +74,8 @@ TEST_F(RollingFileTest, LiveFileThatCannotMoveKeepsEveryLineOnce) {
     EXPECT_EQ(FileLogAppender::startTime.load(), failedAt);
     EXPECT_TRUE(diagnosed("LogMgr:ERROR FileLogAppender::rollover(): " + live() +
                           " can be neither renamed nor emptied; it is kept"));
-    EXPECT_TRUE(diagnosed(
-        "LogMgr:WARN " LOGMGR_TAG_FILE_WRITE ": deletion during rollover failed for MSG=trigger"));
+    EXPECT_TRUE(diagnosed("LogMgr:WARN " LOGMGR_TAG_FILE_WRITE
+                          ": deletion during rollover failed for MSG=trigger"));
 
     testNow = failedAt + kDay + 1;
     ASSERT_TRUE(appender->writeLog(SEVERITY_INFO, "retry"));
@@ -133,7 +132,8 @@ TEST_F(RollingFileTest, UnrecordedFileIsMeasuredFromItsBirthTime) {
         testsupport::writeFile(path, "unrecorded\n");
         if (*attribute) {
             ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", attribute,
-                                 std::strlen(attribute), 0), 0);
+                                 std::strlen(attribute), 0),
+                      0);
         }
         // The file system stamps from a clock of its own, which can be a
         // second ahead of time() at the turn of a second.
@@ -167,7 +167,8 @@ TEST_F(RollingFileTest, ExtremeRecordedCreationTimes) {
         std::string path = here.file("app.log");
         testsupport::writeFile(path, "earlier\n");
         ASSERT_EQ(::setxattr(path.c_str(), "user.logmgr.created", c.attribute,
-                             std::strlen(c.attribute), 0), 0);
+                             std::strlen(c.attribute), 0),
+                  0);
         FileLogAppender::startTime = 0;
         testNow = kMarch2026;
         FileLogAppender appender("Billing", here.path(), "app.log", 2, kQueuePattern, testClock);

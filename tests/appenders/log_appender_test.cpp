@@ -1,3 +1,5 @@
+#include "logmgr/log_appender.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "logmgr/log_appender.h"
 
 using nsCLog::eSeverity;
 
@@ -23,12 +24,10 @@ public:
 // The tests render in UTC so that the calendar values below are exact.
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testsupport::useUtcTime();
-    }
+    void SetUp() override { testsupport::useUtcTime(); }
 };
 
-long long fixedClock() { return 1772851845; }  // Sat Mar 07 2026 02:50:45 UTC
+long long fixedClock() { return 1772851845; }    // Sat Mar 07 2026 02:50:45 UTC
 long long newYearClock() { return 1767225601; }  // Thu Jan 01 2026 00:00:01 UTC
 
 std::string render(CLogAppender& appender, int severity, const std::string& message) {
@@ -44,7 +43,8 @@ TEST_F(LayoutTest, DefaultAndQueuePatterns) {
     byDefault.setClock(fixedClock);
     EXPECT_EQ(byDefault.pattern, "%d %t| %s | %e | %m");
     EXPECT_EQ(byDefault.getSource(), "Zephra");
-    EXPECT_EQ(render(byDefault, 300, "disk low"), "Mar 07 2026 02:50:45| Zephra | WARN    | disk low");
+    EXPECT_EQ(render(byDefault, 300, "disk low"),
+              "Mar 07 2026 02:50:45| Zephra | WARN    | disk low");
 
     RenderingAppender queueStyle("Billing", "%d %t | %s | %e | %m");
     queueStyle.setClock(fixedClock);
@@ -57,8 +57,9 @@ TEST_F(LayoutTest, SeverityNamesAreSevenCharacters) {
         int severity;
         const char* name;
     } cases[] = {{100, "DEBUG  "}, {200, "INFO   "}, {300, "WARN   "}, {400, "ERROR  "},
-                 {500, "FATAL  "}, {0, "UNKNOWN"},  {600, "UNKNOWN"}, {250, "UNKNOWN"}};
-    for (const Case& c : cases) EXPECT_EQ(render(appender, c.severity, ""), std::string(c.name) + "|");
+                 {500, "FATAL  "}, {0, "UNKNOWN"},   {600, "UNKNOWN"}, {250, "UNKNOWN"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(render(appender, c.severity, ""), std::string(c.name) + "|");
 }
 
 TEST_F(LayoutTest, ZeroPaddedCalendarFields) {

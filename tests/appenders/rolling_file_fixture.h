@@ -61,7 +61,8 @@ inline std::vector<std::string> appenderDiagnostics(const std::string& diagnosti
 }
 
 // One batch of lines, as the queue hands them over.
-inline std::vector<FileLogAppender::PendingLine> pendingLines(const std::vector<std::string>& messages) {
+inline std::vector<FileLogAppender::PendingLine> pendingLines(
+    const std::vector<std::string>& messages) {
     std::vector<FileLogAppender::PendingLine> lines;
     for (const std::string& message : messages)
         lines.push_back(FileLogAppender::PendingLine{SEVERITY_INFO, &message, false});

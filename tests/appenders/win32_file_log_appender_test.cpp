@@ -8,9 +8,9 @@
 #include <vector>
 
 // Before windows.h, whose macros (ERROR) would clash with the vocabulary.
-#include "rolling_file_fixture.h"
-
 #include <windows.h>
+
+#include "rolling_file_fixture.h"
 
 namespace {
 
@@ -48,14 +48,20 @@ TEST_F(RollingFileTest, RolloverWhileAReaderHoldsAFile) {
         std::vector<std::string> files;  // live, then backups 1 to 3
     } cases[] = {
         // The live file renamed under the reader; a new one takes its name.
-        {"tail -f style, on the live file", 0, true,
+        {"tail -f style, on the live file",
+         0,
+         true,
          {"day 3", "day 2 held,day 2 more", "day 1", "backup 1"}},
         // No rename possible: copied to ".1", then emptied in place.
-        {"Get-Content -Wait style, on the live file", 0, false,
+        {"Get-Content -Wait style, on the live file",
+         0,
+         false,
          {"day 3", "day 2 held,day 2 more", "day 1", "backup 1"}},
         // Backup 2 cannot move: nothing moves, the live file takes the lines
         // until the next rollover, after the reader has let go.
-        {"Get-Content -Wait style, on backup 2", 2, false,
+        {"Get-Content -Wait style, on backup 2",
+         2,
+         false,
          {"day 3", "day 1,day 2 held,day 2 more", "backup 1", "backup 2"}},
     };
     for (const Case& c : cases) {

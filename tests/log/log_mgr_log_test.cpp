@@ -1,10 +1,11 @@
+#include "logmgr/log_mgr_log.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "logmgr/log_mgr_log.h"
 #include "support/test_support.h"
 
 using testsupport::readFile;

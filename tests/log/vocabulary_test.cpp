@@ -1,7 +1,8 @@
+#include "logmgr/vocabulary.h"
+
 #include <gtest/gtest.h>
 
 #include "logmgr/internal_log_obj.h"
-#include "logmgr/vocabulary.h"
 
 using namespace nsCLog;
 
@@ -10,9 +11,16 @@ TEST(Vocabulary, LevelCodes) {
         unsigned int code;
         int expected;
     } cases[] = {
-        {1000, 100}, {2000, 200}, {3000, 300}, {4000, 400}, {5000, 500},
+        {1000, 100},
+        {2000, 200},
+        {3000, 300},
+        {4000, 400},
+        {5000, 500},
         // Any other code is the severity itself.
-        {100, 100}, {0, 0}, {250, 250}, {6000, 6000},
+        {100, 100},
+        {0, 0},
+        {250, 250},
+        {6000, 6000},
     };
     for (const Case& c : cases) EXPECT_EQ(getLevelIntAsEnum(c.code), c.expected) << c.code;
 }
@@ -22,10 +30,16 @@ TEST(Vocabulary, TargetCodes) {
         unsigned int code;
         eTarget expected;
     } cases[] = {
-        {1, TARGET_SYSLOG}, {2, TARGET_FILE}, {3, TARGET_BOTH},
-        {800, TARGET_SYSLOG}, {900, TARGET_FILE}, {1000, TARGET_BOTH},
+        {1, TARGET_SYSLOG},
+        {2, TARGET_FILE},
+        {3, TARGET_BOTH},
+        {800, TARGET_SYSLOG},
+        {900, TARGET_FILE},
+        {1000, TARGET_BOTH},
         // Unknown codes still land in the file.
-        {0, kUnknownTargetFallback}, {4, kUnknownTargetFallback}, {999, kUnknownTargetFallback},
+        {0, kUnknownTargetFallback},
+        {4, kUnknownTargetFallback},
+        {999, kUnknownTargetFallback},
     };
     for (const Case& c : cases) EXPECT_EQ(getTargetIntAsEnum(c.code), c.expected) << c.code;
     EXPECT_EQ(kUnknownTargetFallback, TARGET_FILE);
@@ -36,10 +50,10 @@ TEST(Vocabulary, LevelKeywordsAreExactAndCaseSensitive) {
         const char* word;
         eSeverity expected;
     } cases[] = {
-        {"DEBUG", SEVERITY_DEBUG}, {"debug", SEVERITY_DEBUG}, {"ZPLOG_DEBUG", SEVERITY_DEBUG},
-        {"INFO", SEVERITY_INFO},   {"info", SEVERITY_INFO},   {"ZPLOG_INFO", SEVERITY_INFO},
-        {"WARN", SEVERITY_WARN},   {"warn", SEVERITY_WARN},   {"warning", SEVERITY_WARN},
-        {"ZPLOG_WARN", SEVERITY_WARN}, {"ERROR", SEVERITY_ERROR}, {"error", SEVERITY_ERROR},
+        {"DEBUG", SEVERITY_DEBUG},       {"debug", SEVERITY_DEBUG}, {"ZPLOG_DEBUG", SEVERITY_DEBUG},
+        {"INFO", SEVERITY_INFO},         {"info", SEVERITY_INFO},   {"ZPLOG_INFO", SEVERITY_INFO},
+        {"WARN", SEVERITY_WARN},         {"warn", SEVERITY_WARN},   {"warning", SEVERITY_WARN},
+        {"ZPLOG_WARN", SEVERITY_WARN},   {"ERROR", SEVERITY_ERROR}, {"error", SEVERITY_ERROR},
         {"ZPLOG_ERROR", SEVERITY_ERROR}, {"FATAL", SEVERITY_FATAL}, {"fatal", SEVERITY_FATAL},
         {"ZPLOG_FATAL", SEVERITY_FATAL},
     };
@@ -47,7 +61,8 @@ TEST(Vocabulary, LevelKeywordsAreExactAndCaseSensitive) {
         EXPECT_EQ(getLevelStringAsEnum(c.word), c.expected) << c.word;
         EXPECT_TRUE(isLevelKeyword(c.word)) << c.word;
     }
-    const char* unknown[] = {"Warning", "Warn", "Debug", " INFO", "INFO ", "WARNING", "", "zplog_info"};
+    const char* unknown[] = {"Warning", "Warn",    "Debug", " INFO",
+                             "INFO ",   "WARNING", "",      "zplog_info"};
     for (const char* word : unknown) {
         EXPECT_EQ(getLevelStringAsEnum(word), kUnknownLevelFallback) << word;
         EXPECT_FALSE(isLevelKeyword(word)) << word;

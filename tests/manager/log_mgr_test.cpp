@@ -1,3 +1,5 @@
+#include "logmgr/log_mgr.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "logmgr/log_mgr.h"
 #include "logmgr/queue_mgr.h"
 #include "logmgr/server_socket.h"
 #include "logmgr/socket_primitives.h"
@@ -70,8 +71,8 @@ TEST(LogMgrStartup, RunsBothThreadsAndListensOnThePublishedPort) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "LogMgr:DEBUG Enter: LogMgr(INFO, DEBUG, " + dir.path() +
                                  ", Zephra.log, 7, Zephra, true)");
-    EXPECT_TRUE(contains(lines, "LogMgr:DEBUG LogMgr(): Server Socket Listening on port " +
-                                    std::to_string(port)));
+    EXPECT_TRUE(contains(
+        lines, "LogMgr:DEBUG LogMgr(): Server Socket Listening on port " + std::to_string(port)));
     EXPECT_TRUE(contains(lines, "LogMgr:DEBUG Exit: LogMgr()"));
     EXPECT_TRUE(contains(lines, "LogMgr:DEBUG runQueueThread(): Queue Manager Thread Started"));
     EXPECT_TRUE(
@@ -108,7 +109,8 @@ TEST(LogMgrStartup, NoFreePortFailsWithoutPublishing) {
     manager->logMgrLog.debug("still writable");
     delete manager;
     std::vector<std::string> lines = diagnosticLines(dir);
-    EXPECT_TRUE(contains(lines, "LogMgr:ERROR LogMgr(): SrvSocket and/or QueueMgr instantiation Failed"));
+    EXPECT_TRUE(
+        contains(lines, "LogMgr:ERROR LogMgr(): SrvSocket and/or QueueMgr instantiation Failed"));
     EXPECT_TRUE(contains(lines, "LogMgr:DEBUG still writable"));
     EXPECT_FALSE(contains(lines, "LogMgr:DEBUG Exit: LogMgr()"));
 }
@@ -131,13 +133,13 @@ TEST(LogMgrShutdown, SecondCallOnlyWritesItsExitLine) {
 
 TEST(LogMgrShutdown, UnknownThresholdWordsAreReported) {
     TempDir dir;
-    LogMgr* manager =
-        new LogMgr("Warn", "verbose", dir.path(), "Zephra.log", 7, "Zephra", true);
+    LogMgr* manager = new LogMgr("Warn", "verbose", dir.path(), "Zephra.log", 7, "Zephra", true);
     ASSERT_TRUE(manager->logMgrRunning());
     EXPECT_EQ(manager->queueMgr->syslogThreshold, nsCLog::kUnknownLevelFallback);
     delete manager;
     std::vector<std::string> lines = diagnosticLines(dir);
-    EXPECT_TRUE(contains(lines, "LogMgr:WARN LogMgr(): unknown syslogThreshold [Warn], using INFO"));
+    EXPECT_TRUE(
+        contains(lines, "LogMgr:WARN LogMgr(): unknown syslogThreshold [Warn], using INFO"));
     EXPECT_TRUE(
         contains(lines, "LogMgr:WARN LogMgr(): unknown logfileThreshold [verbose], using INFO"));
 }

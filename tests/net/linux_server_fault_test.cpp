@@ -34,7 +34,6 @@ using nettest::ServerHarness;
 
 namespace {
 
-
 // Raises the soft descriptor limit to at least `wanted` for the test's
 // length; ok() is false when the hard limit does not allow it.
 class DescriptorLimitAtLeast {
@@ -71,16 +70,19 @@ TEST(LogServerFaults, ElevenHundredSimultaneousConnectionsAllDeliverTheirRecords
     for (int i = 0; i < kPeers; ++i) {
         peers.emplace_back(new RawPeer(harness.port));
         ASSERT_TRUE(peers.back()->isOpen()) << "peer " << i;
-        ASSERT_TRUE(peers.back()->send(frame(fileMessage("crowd " + std::to_string(i))))) << "peer " << i;
+        ASSERT_TRUE(peers.back()->send(frame(fileMessage("crowd " + std::to_string(i)))))
+            << "peer " << i;
     }
-    EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN " LOGMGR_TAG_SERVING ": Limit of 1024 client connections reached, new connections "
-        "wait until one ends"));
+    EXPECT_TRUE(
+        harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING
+                                  ": Limit of 1024 client connections reached, new connections "
+                                  "wait until one ends"));
     // The served ones leave; those that waited are taken and read.
     for (auto& peer : peers) peer->close();
     ASSERT_TRUE(harness.waitForMessages("crowd ", kPeers));
     std::vector<std::string> got = harness.messagesStartingWith("crowd ");
-    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(), static_cast<std::size_t>(kPeers));
+    EXPECT_EQ(std::set<std::string>(got.begin(), got.end()).size(),
+              static_cast<std::size_t>(kPeers));
     expectStillServing(harness, "after the crowd");
 }
 
@@ -130,7 +132,8 @@ TEST(LogServerFaults, ClientKilledMidFrameLosesOnlyItsUnfinishedFrame) {
         senders.emplace_back([&harness, s] {
             RawPeer peer(harness.port);
             for (int m = 0; m < kMessages; ++m)
-                peer.send(frame(fileMessage("steady s" + std::to_string(s) + " m" + std::to_string(m))));
+                peer.send(
+                    frame(fileMessage("steady s" + std::to_string(s) + " m" + std::to_string(m))));
             peer.send(frame("<QUIT>"));
             peer.receive(11);
         });
@@ -167,8 +170,9 @@ TEST(LogServerFaults, ClientKilledMidFrameLosesOnlyItsUnfinishedFrame) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(byte, 1);
 
-    EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN ClientSocket::readData(): call to readMsg() returned 0, socket client closed"));
+    EXPECT_TRUE(
+        harness.waitForDiagnostic("LogMgr:WARN ClientSocket::readData(): call to readMsg() "
+                                  "returned 0, socket client closed"));
     for (std::thread& t : senders) t.join();
     EXPECT_EQ(harness.messagesStartingWith("killed"), std::vector<std::string>{"killed whole"});
     for (int s = 0; s < kSenders; ++s) {
@@ -221,7 +225,8 @@ TEST(LogServerFaults, FailingWaitRestsBeforeTheNextAndServingResumes) {
     auto failing = std::chrono::steady_clock::now();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
     harness.server->wake();
-    bool failedTwice = testsupport::waitFor([&] { return countInOpenFile(diagnostics, failure) >= 2; });
+    bool failedTwice =
+        testsupport::waitFor([&] { return countInOpenFile(diagnostics, failure) >= 2; });
     int failures = countInOpenFile(diagnostics, failure);
     auto observed = std::chrono::steady_clock::now();
     setrlimit(RLIMIT_NOFILE, &saved);
@@ -231,7 +236,8 @@ TEST(LogServerFaults, FailingWaitRestsBeforeTheNextAndServingResumes) {
     // wake-up above may cut a rest short.
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(observed - failing);
     long long restsPossible = elapsed.count() / 500;
-    EXPECT_LE(failures, 2 + restsPossible) << failures << " failures in " << restsPossible << " rests";
+    EXPECT_LE(failures, 2 + restsPossible)
+        << failures << " failures in " << restsPossible << " rests";
     // Once waiting works again, the same connections are served.
     ASSERT_TRUE(peers[0]->send(frame(fileMessage("after recovery"))));
     EXPECT_TRUE(harness.waitForMessages("after recovery", 1));

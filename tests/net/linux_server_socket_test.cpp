@@ -61,13 +61,15 @@ TEST(LogServerLimits, FailingAcceptNeitherSpinsNorStopsTheOpenConnections) {
     ASSERT_TRUE(logmgr::platform::resolveIPv4("127.0.0.1", loopback));
     {
         DescriptorsExhausted exhausted;
-        ASSERT_TRUE(logmgr::platform::connectTo(pendingFd, loopback, static_cast<unsigned short>(harness.port)));
+        ASSERT_TRUE(logmgr::platform::connectTo(pendingFd, loopback,
+                                                static_cast<unsigned short>(harness.port)));
         ASSERT_TRUE(open.send(frame(fileMessage("open during"))));
         bool served = harness.waitForMessages("open during", 1);
         exhausted.restore();
         EXPECT_TRUE(served) << "the open connection was not served while accept failed";
     }
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING ": accept() failed - "));
+    EXPECT_TRUE(
+        harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING ": accept() failed - "));
     // Once descriptors are free again, the waiting connection is taken.
     ASSERT_TRUE(pending.send(frame(fileMessage("pending after"))));
     EXPECT_TRUE(harness.waitForMessages("pending after", 1));

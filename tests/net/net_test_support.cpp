@@ -24,7 +24,8 @@ bool waitReadable(unsigned int handle, std::chrono::steady_clock::time_point unt
     for (;;) {
         auto left = std::chrono::duration_cast<Millis>(until - std::chrono::steady_clock::now());
         if (left.count() < 0) return false;
-        std::vector<platform::PollEntry> entries{{logmgr::net::toPlatformSocket(handle), true, false, 0}};
+        std::vector<platform::PollEntry> entries{
+            {logmgr::net::toPlatformSocket(handle), true, false, 0}};
         int n = platform::pollEntries(entries, static_cast<int>(left.count()) + 1);
         if (n > 0) return true;
         if (n < 0) return false;
@@ -153,7 +154,8 @@ void ServerHarness::stop() {
 
 std::vector<InternalLogObj> ServerHarness::records() {
     pthread_mutex_lock(&manager.queueMgr->queueMutex);
-    std::vector<InternalLogObj> copy(manager.queueMgr->logQueue.begin(), manager.queueMgr->logQueue.end());
+    std::vector<InternalLogObj> copy(manager.queueMgr->logQueue.begin(),
+                                     manager.queueMgr->logQueue.end());
     pthread_mutex_unlock(&manager.queueMgr->queueMutex);
     return copy;
 }
@@ -168,18 +170,23 @@ std::size_t ServerHarness::recordCount() {
 std::vector<std::string> ServerHarness::messagesStartingWith(const std::string& prefix) {
     std::vector<std::string> found;
     for (const InternalLogObj& record : records())
-        if (record.getMessage().compare(0, prefix.size(), prefix) == 0) found.push_back(record.getMessage());
+        if (record.getMessage().compare(0, prefix.size(), prefix) == 0)
+            found.push_back(record.getMessage());
     return found;
 }
 
 bool ServerHarness::waitForMessages(const std::string& prefix, std::size_t count, Millis deadline) {
-    return testsupport::waitFor([&] { return messagesStartingWith(prefix).size() >= count; }, deadline);
+    return testsupport::waitFor([&] { return messagesStartingWith(prefix).size() >= count; },
+                                deadline);
 }
 
-std::string ServerHarness::diagnostics() const { return testsupport::readFile(dir.file("ZPLogMgrDebug.log")); }
+std::string ServerHarness::diagnostics() const {
+    return testsupport::readFile(dir.file("ZPLogMgrDebug.log"));
+}
 
 bool ServerHarness::waitForDiagnostic(const std::string& text, Millis deadline) const {
-    return testsupport::waitFor([&] { return diagnostics().find(text) != std::string::npos; }, deadline);
+    return testsupport::waitFor([&] { return diagnostics().find(text) != std::string::npos; },
+                                deadline);
 }
 
 int ServerHarness::countDiagnostic(const std::string& text) const {

@@ -74,7 +74,8 @@ private:
 // served by its own thread, as the socket thread would.
 class ServerHarness {
 public:
-    explicit ServerHarness(bool diagnostics = true, int clientLimit = ServerSocket::MAX_CLIENT_CONNECTIONS);
+    explicit ServerHarness(bool diagnostics = true,
+                           int clientLimit = ServerSocket::MAX_CLIENT_CONNECTIONS);
     ~ServerHarness();
 
     // Stops the serving thread (flag, wake, join) without closing the server.
@@ -88,7 +89,8 @@ public:
     std::size_t recordCount();
     // Messages of the records whose message starts with the prefix, in order.
     std::vector<std::string> messagesStartingWith(const std::string& prefix);
-    bool waitForMessages(const std::string& prefix, std::size_t count, Millis deadline = Millis(20000));
+    bool waitForMessages(const std::string& prefix, std::size_t count,
+                         Millis deadline = Millis(20000));
 
     std::string diagnostics() const;
     bool waitForDiagnostic(const std::string& text, Millis deadline = Millis(20000)) const;

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,7 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 class LogServer : public ::testing::Test {
 protected:
     // Sends a probe through a fresh connection and waits for its record:
@@ -50,9 +49,12 @@ TEST_F(LogServer, ListensAndSaysSoInItsDiagnostics) {
     EXPECT_TRUE(harness.server->isOpen());
     EXPECT_TRUE(harness.server->listening);
     EXPECT_EQ(harness.server->port, harness.port);
-    EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG ServerSocket() - Pointer Initialization Successful"), 1);
+    EXPECT_EQ(
+        harness.countDiagnostic("LogMgr:DEBUG ServerSocket() - Pointer Initialization Successful"),
+        1);
     expectStillServing("hello");
-    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG " LOGMGR_TAG_SERVING ": Accepted a new client...\n"));
+    EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG " LOGMGR_TAG_SERVING
+                                          ": Accepted a new client...\n"));
     EXPECT_TRUE(harness.waitForDiagnostic("became readable, handling it"));
     EXPECT_TRUE(harness.waitForDiagnostic("LogMgr:DEBUG ClientSocket::readData(): MSGSize = 21\n"));
 }
@@ -65,7 +67,8 @@ TEST_F(LogServer, LengthFieldsThatFrameABodyAreHonoured) {
     std::string plusSigned = "+" + std::string(5 - size.size(), '0') + size;
     std::string leftAligned = size + std::string(6 - size.size(), ' ');
     RawPeer peer(harness.port);
-    for (const std::string& field : {zeroPadded, plusSigned, leftAligned}) ASSERT_TRUE(peer.send(field + body));
+    for (const std::string& field : {zeroPadded, plusSigned, leftAligned})
+        ASSERT_TRUE(peer.send(field + body));
     // A body with a zero byte ends there, and the stream stays in step.
     std::string withZero = fileMessage("len-ok cut") + std::string(1, '\0') + "hidden";
     ASSERT_TRUE(peer.send(frame(withZero) + frame(fileMessage("len-ok after zero"))));
@@ -82,7 +85,8 @@ TEST_F(LogServer, LengthFieldsThatFrameABodyAreHonoured) {
     EXPECT_EQ(got[3], "len-ok cut");
     EXPECT_EQ(got[4], "len-ok after zero");
     EXPECT_EQ(got[5].size(), 999999 - std::string("INFO+ZPLOG_FILE+").size());
-    EXPECT_EQ(got[5].find_first_not_of('L', std::string("len-ok large ").size()), std::string::npos);
+    EXPECT_EQ(got[5].find_first_not_of('L', std::string("len-ok large ").size()),
+              std::string::npos);
     EXPECT_TRUE(peer.isOpen());
 }
 
@@ -107,11 +111,19 @@ TEST_F(LogServer, LengthFieldsThatFrameNoBodyEndOnlyTheirConnection) {
         std::string field;
         const char* diagnostic;
     } cases[] = {
-        {"     0", "LogMgr:WARN ClientSocket::readData(): call to readMsg() returned 0, socket client closed"},
-        {"abcdef", "LogMgr:WARN ClientSocket::readData(): Invalid length field [abcdef] (not a number), closing"},
-        {"      ", "LogMgr:WARN ClientSocket::readData(): Invalid length field [      ] (not a number), closing"},
-        {"   -12", "LogMgr:WARN ClientSocket::readData(): Invalid length field [   -12] (negative), closing"},
-        {"-99999", "LogMgr:WARN ClientSocket::readData(): Invalid length field [-99999] (negative), closing"},
+        {"     0",
+         "LogMgr:WARN ClientSocket::readData(): call to readMsg() returned 0, socket client "
+         "closed"},
+        {"abcdef",
+         "LogMgr:WARN ClientSocket::readData(): Invalid length field [abcdef] (not a number), "
+         "closing"},
+        {"      ",
+         "LogMgr:WARN ClientSocket::readData(): Invalid length field [      ] (not a number), "
+         "closing"},
+        {"   -12",
+         "LogMgr:WARN ClientSocket::readData(): Invalid length field [   -12] (negative), closing"},
+        {"-99999",
+         "LogMgr:WARN ClientSocket::readData(): Invalid length field [-99999] (negative), closing"},
         {std::string("\x01\x02zz\0q", 6), "Invalid length field [??zz?q] (not a number)"},
     };
     int n = 0;
@@ -126,7 +138,8 @@ TEST_F(LogServer, LengthFieldsThatFrameNoBodyEndOnlyTheirConnection) {
         EXPECT_TRUE(peer.waitForEndOfStream(&extra));
         EXPECT_EQ(extra, "");
         EXPECT_TRUE(harness.waitForDiagnostic(c.diagnostic));
-        EXPECT_EQ(harness.messagesStartingWith(marker), std::vector<std::string>{marker + " before"});
+        EXPECT_EQ(harness.messagesStartingWith(marker),
+                  std::vector<std::string>{marker + " before"});
         expectStillServing(marker + "-probe");
     }
     EXPECT_GE(harness.countDiagnostic("LogMgr:DEBUG ClientSocket::readData(): MSGSize = 0"), 1);
@@ -134,7 +147,8 @@ TEST_F(LogServer, LengthFieldsThatFrameNoBodyEndOnlyTheirConnection) {
 
 TEST_F(LogServer, FrameSentByteByByteWithPausesArrivesWhole) {
     RawPeer peer(harness.port);
-    std::string bytes = frame(fileMessage("slow one")) + frame(message("DEBUG", "ZPLOG_SYSLOG", "slow two"));
+    std::string bytes =
+        frame(fileMessage("slow one")) + frame(message("DEBUG", "ZPLOG_SYSLOG", "slow two"));
     for (char byte : bytes) {
         ASSERT_TRUE(peer.send(std::string(1, byte)));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -174,7 +188,8 @@ TEST_F(LogServer, MessageGrammar) {
         {"fatal+ZPLOG_FILE+g4", true, nsCLog::SEVERITY_FATAL, nsCLog::TARGET_FILE, "g4"},
         // Unknown keywords are not rejected: they take the conversions' fallbacks.
         {"Warn+ZPLOG_FILE+g5", true, nsCLog::kUnknownLevelFallback, nsCLog::TARGET_FILE, "g5"},
-        {"ERROR+zplog_syslog+g6", true, nsCLog::SEVERITY_ERROR, nsCLog::kUnknownTargetFallback, "g6"},
+        {"ERROR+zplog_syslog+g6", true, nsCLog::SEVERITY_ERROR, nsCLog::kUnknownTargetFallback,
+         "g6"},
         {" INFO+ZPLOG_SYSLOG+g7", true, nsCLog::kUnknownLevelFallback, nsCLog::TARGET_SYSLOG, "g7"},
         {"DEBUG++g8 empty target", true, nsCLog::SEVERITY_DEBUG, nsCLog::kUnknownTargetFallback,
          "g8 empty target"},
@@ -200,11 +215,11 @@ TEST_F(LogServer, MessageGrammar) {
         EXPECT_EQ(records[i].getTarget(), queued[i]->target);
         EXPECT_EQ(records[i].getMessage(), queued[i]->text);
     }
-    EXPECT_EQ(harness.countDiagnostic(
-                  "LogMgr:ERROR ClientSocket::convertToLogObj() - Invalid Target & Msg field [INFO+ZPLOG_FILE]"),
+    EXPECT_EQ(harness.countDiagnostic("LogMgr:ERROR ClientSocket::convertToLogObj() - Invalid "
+                                      "Target & Msg field [INFO+ZPLOG_FILE]"),
               1);
-    EXPECT_EQ(harness.countDiagnostic(
-                  "LogMgr:ERROR ClientSocket::convertToLogObj() - Invalid Level field [g11 no separator at all]"),
+    EXPECT_EQ(harness.countDiagnostic("LogMgr:ERROR ClientSocket::convertToLogObj() - Invalid "
+                                      "Level field [g11 no separator at all]"),
               1);
     EXPECT_TRUE(peer.isOpen());
 }
@@ -222,7 +237,8 @@ TEST_F(LogServer, LineFeedsBecomeBlanksExceptTheFirstOnesOfDebugText) {
         {"DEBUG", "lf5 no line feed", "lf5 no line feed"},
     };
     RawPeer peer(harness.port);
-    for (const Case& c : cases) ASSERT_TRUE(peer.send(frame(message(c.level, "ZPLOG_FILE", c.text))));
+    for (const Case& c : cases)
+        ASSERT_TRUE(peer.send(frame(message(c.level, "ZPLOG_FILE", c.text))));
     ASSERT_TRUE(harness.waitForMessages("lf", 5));
     std::vector<std::string> got = harness.messagesStartingWith("lf");
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].expected);
@@ -255,8 +271,12 @@ TEST_F(LogServer, QuitIsAcknowledgedAndClosedAfterTheDelayWhileOthersAreServed) 
               std::chrono::milliseconds(ServerSocket::ACK_CLOSE_DELAY_MILLIS) - kTransit);
     EXPECT_LT(otherServed, closed);
 
-    EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG ClientSocket::readData() - Got a <QUIT> from client"), 1);
-    EXPECT_EQ(harness.countDiagnostic("LogMgr:DEBUG ClientSocket::writeData(): Successfully sent an <ACK>"), 1);
+    EXPECT_EQ(
+        harness.countDiagnostic("LogMgr:DEBUG ClientSocket::readData() - Got a <QUIT> from client"),
+        1);
+    EXPECT_EQ(harness.countDiagnostic(
+                  "LogMgr:DEBUG ClientSocket::writeData(): Successfully sent an <ACK>"),
+              1);
     EXPECT_TRUE(harness.waitForDiagnostic("became writeable, handling it"));
     EXPECT_TRUE(harness.waitForDiagnostic("successfully closed"));
     // The other connection is still open and served.
@@ -266,7 +286,8 @@ TEST_F(LogServer, QuitIsAcknowledgedAndClosedAfterTheDelayWhileOthersAreServed) 
 
 TEST_F(LogServer, TextContainingQuitIsAQuitRequestAndNothingAfterItIsRead) {
     RawPeer peer(harness.port);
-    ASSERT_TRUE(peer.send(frame(fileMessage("please <QUIT> now")) + frame(fileMessage("after quit"))));
+    ASSERT_TRUE(
+        peer.send(frame(fileMessage("please <QUIT> now")) + frame(fileMessage("after quit"))));
     EXPECT_EQ(peer.receive(11), "     5<ACK>");
     EXPECT_TRUE(peer.waitForEndOfStream());
     expectStillServing("probe");
@@ -287,7 +308,8 @@ TEST_F(LogServer, HalfClosedClientIsStillHeardAndAnswered) {
         SCOPED_TRACE(marker);
         int fd = logmgr::platform::createTcpSocket();
         RawPeer peer(static_cast<unsigned int>(fd));
-        ASSERT_TRUE(logmgr::platform::connectTo(fd, loopback, static_cast<unsigned short>(harness.port)));
+        ASSERT_TRUE(
+            logmgr::platform::connectTo(fd, loopback, static_cast<unsigned short>(harness.port)));
         // The client stops sending right after its last frame.
         ASSERT_TRUE(peer.send(frame(fileMessage(marker + " first")) + c.last));
         ASSERT_TRUE(logmgr::platform::shutdownSending(fd));
@@ -313,9 +335,12 @@ TEST_F(LogServer, ClientVanishingMidFrameLosesOnlyThatFrame) {
         std::string partial;
         const char* diagnostic;
     } cases[] = {
-        {"   ", "LogMgr:WARN ClientSocket::readData(): call to readMsgLen() returned 0, socket client closed"},
+        {"   ",
+         "LogMgr:WARN ClientSocket::readData(): call to readMsgLen() returned 0, socket client "
+         "closed"},
         {"    40INFO+ZPLOG_FILE+vanish",
-         "LogMgr:WARN ClientSocket::readData(): call to readMsg() returned 0, socket client closed"},
+         "LogMgr:WARN ClientSocket::readData(): call to readMsg() returned 0, socket client "
+         "closed"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -348,7 +373,8 @@ TEST_F(LogServer, CloseHandlesTheFramesClientsSentBeforeTheStop) {
     harness.stopServing();
 
     // Sent while nobody serves: the frames wait in the connection.
-    ASSERT_TRUE(peer.send(frame(fileMessage("late 1")) + frame(fileMessage("late 2")) + "    30INFO+part"));
+    ASSERT_TRUE(
+        peer.send(frame(fileMessage("late 1")) + frame(fileMessage("late 2")) + "    30INFO+part"));
     harness.server->close();
     EXPECT_EQ(harness.messagesStartingWith("late"), (std::vector<std::string>{"late 1", "late 2"}));
     EXPECT_FALSE(harness.server->isOpen());
@@ -373,18 +399,21 @@ TEST(LogServerLimits, ConnectionBeyondTheLimitWaitsAndIsServedWhenAPlaceFreesUp)
     // Connected by the kernel, but left in the backlog: its frame waits there.
     RawPeer waiting(harness.port);
     ASSERT_TRUE(waiting.send(frame(fileMessage("waiting"))));
-    EXPECT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN " LOGMGR_TAG_SERVING ": Limit of 3 client connections reached, new connections wait "
-        "until one ends"));
+    EXPECT_TRUE(
+        harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING
+                                  ": Limit of 3 client connections reached, new connections wait "
+                                  "until one ends"));
 
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(admitted[i]->send(frame(fileMessage("again " + std::to_string(i)))));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(admitted[i]->send(frame(fileMessage("again " + std::to_string(i)))));
     EXPECT_TRUE(harness.waitForMessages("again", 3));
     EXPECT_TRUE(harness.messagesStartingWith("waiting").empty());
 
     // A place that frees up is taken by the waiting connection.
     admitted[0]->close();
     EXPECT_TRUE(harness.waitForMessages("waiting", 1));
-    EXPECT_TRUE(harness.waitForDiagnostic("Below the limit of 3 client connections, accepting again"));
+    EXPECT_TRUE(
+        harness.waitForDiagnostic("Below the limit of 3 client connections, accepting again"));
     ASSERT_TRUE(waiting.send(frame("<QUIT>")));
     EXPECT_EQ(waiting.receive(11), "     5<ACK>");
     // Said once each time the places fill up, not for every waiting connection.
@@ -401,9 +430,11 @@ TEST(LogServerLimits, ClientsChurningAtTheLimitAllHaveTheirRecordsAndGoodbyes) {
     std::vector<std::unique_ptr<RawPeer>> peers;
     for (int i = 0; i < kClients; ++i) {
         peers.emplace_back(new RawPeer(harness.port));
-        ASSERT_TRUE(peers.back()->send(frame(fileMessage("churn " + std::to_string(i))) + frame("<QUIT>")));
+        ASSERT_TRUE(
+            peers.back()->send(frame(fileMessage("churn " + std::to_string(i))) + frame("<QUIT>")));
     }
-    for (int i = 0; i < kClients; ++i) EXPECT_EQ(peers[i]->receive(11), "     5<ACK>") << "client " << i;
+    for (int i = 0; i < kClients; ++i)
+        EXPECT_EQ(peers[i]->receive(11), "     5<ACK>") << "client " << i;
     EXPECT_EQ(harness.messagesStartingWith("churn ").size(), static_cast<std::size_t>(kClients));
     EXPECT_EQ(LogMgrGetStats().connectionsRefused, refusedBefore);
 }
@@ -422,7 +453,8 @@ TEST(LogServerLimits, AcknowledgedConnectionsWaitingForTheirCloseHoldNoPlace) {
     std::vector<std::unique_ptr<RawPeer>> newcomers;
     for (int i = 0; i < 2; ++i) {
         newcomers.emplace_back(new RawPeer(harness.port));
-        ASSERT_TRUE(newcomers.back()->send(frame(fileMessage("newcomer " + std::to_string(i))) + frame("<QUIT>")));
+        ASSERT_TRUE(newcomers.back()->send(frame(fileMessage("newcomer " + std::to_string(i))) +
+                                           frame("<QUIT>")));
     }
     for (auto& peer : newcomers) EXPECT_EQ(peer->receive(11), "     5<ACK>");
     EXPECT_EQ(harness.messagesStartingWith("newcomer").size(), 2u);
@@ -437,7 +469,8 @@ TEST(LogServerLimits, CloseHandlesTheConnectionsStillWaitingToBeAccepted) {
     std::vector<std::unique_ptr<RawPeer>> waiting;
     for (int i = 0; i < 3; ++i) {
         waiting.emplace_back(new RawPeer(harness.port));
-        ASSERT_TRUE(waiting.back()->send(frame(fileMessage("waiting " + std::to_string(i))) + "    30INFO+part"));
+        ASSERT_TRUE(waiting.back()->send(frame(fileMessage("waiting " + std::to_string(i))) +
+                                         "    30INFO+part"));
     }
     ASSERT_TRUE(harness.waitForDiagnostic("Limit of 1 client connections reached"));
     harness.stop();
@@ -463,9 +496,9 @@ TEST(LogServerLimits, FullQueuePausesReadingUntilTheQueueCatchesUp) {
 
     // Nothing drains the queue: reading stops near the limit, not at the end
     // of what the client sent.
-    ASSERT_TRUE(harness.waitForDiagnostic(
-        "LogMgr:WARN " LOGMGR_TAG_SERVING ": record queue over 65536 bytes, reading from "
-        "clients paused"));
+    ASSERT_TRUE(harness.waitForDiagnostic("LogMgr:WARN " LOGMGR_TAG_SERVING
+                                          ": record queue over 65536 bytes, reading from "
+                                          "clients paused"));
     EXPECT_LT(harness.recordCount(), static_cast<std::size_t>(kRecords));
     EXPECT_LE(queue.backlogBytes(), limit + 256 * 1024 + 2048);
 
@@ -500,7 +533,8 @@ TEST(LogServerLimits, StalledLargeFramesHoldNoMoreThanTheirBudget) {
     std::vector<std::string> frames;
     for (int i = 0; i < kPeers; ++i) {
         std::string text = std::to_string(i) + " ";
-        frames.push_back(frame(prefix + text + std::string(999999 - prefix.size() - text.size(), 'x')));
+        frames.push_back(
+            frame(prefix + text + std::string(999999 - prefix.size() - text.size(), 'x')));
     }
     const std::size_t kStallBefore = 10;  // the frame's last bytes
     std::mutex mutex;
@@ -523,7 +557,8 @@ TEST(LogServerLimits, StalledLargeFramesHoldNoMoreThanTheirBudget) {
     const bool waited = harness.waitForDiagnostic("connections with large frames wait for room");
     harness.stopServing();
     std::size_t held = 0;
-    for (const ClientSocket& client : harness.server->clients) held += client.receiveBuffer.capacity();
+    for (const ClientSocket& client : harness.server->clients)
+        held += client.receiveBuffer.capacity();
     harness.startServing();
     EXPECT_TRUE(waited);
     EXPECT_LE(held, limit + kPeers * 128 * 1024) << "incomplete frames hold " << held << " bytes";
@@ -539,7 +574,8 @@ TEST(LogServerLimits, StalledLargeFramesHoldNoMoreThanTheirBudget) {
     for (std::thread& peer : peers) peer.join();
     const std::string logFile = harness.dir.file("net.log");
     const bool allWritten = testsupport::waitFor([&] {
-        return testsupport::countLinesContaining(logFile, " | NetTest | INFO    | large ") == kPeers;
+        return testsupport::countLinesContaining(logFile, " | NetTest | INFO    | large ") ==
+               kPeers;
     });
     harness.stopServing();
     queue.flush();

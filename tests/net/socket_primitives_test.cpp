@@ -1,4 +1,6 @@
 // The primitives and the wire frame over real TCP connections on 127.0.0.1.
+#include "logmgr/socket_primitives.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,7 +8,6 @@
 #include <string>
 #include <thread>
 
-#include "logmgr/socket_primitives.h"
 #include "net_test_support.h"
 #include "platform/socket_api.h"
 
@@ -19,7 +20,8 @@ namespace {
 struct Connection {
     Connection() {
         nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
-        client = nsSocket::connectSocket("127.0.0.1", static_cast<unsigned short>(listener.port()), state);
+        client = nsSocket::connectSocket("127.0.0.1", static_cast<unsigned short>(listener.port()),
+                                         state);
         server.reset(new RawPeer(listener.accept()));
     }
     ~Connection() {
@@ -69,7 +71,7 @@ TEST(FrameReading, LengthFieldIsReadAsAtoiReadsIt) {
     struct Case {
         const char* field;
         int length;
-    } cases[] = {{"     7", 7}, {"000007", 7}, {"+7    ", 7}, {"12ab  ", 12}, {"   -7 ", -7},
+    } cases[] = {{"     7", 7}, {"000007", 7}, {"+7    ", 7},    {"12ab  ", 12},    {"   -7 ", -7},
                  {"abcdef", 0}, {"      ", 0}, {"\t\n  42", 42}, {"999999", 999999}};
     Connection link;
     for (const Case& c : cases) {
@@ -184,7 +186,8 @@ TEST(Connecting, DottedAndNamedHostsBothConnect) {
     for (const char* host : {"127.0.0.1", "localhost", "127.1"}) {
         SCOPED_TRACE(host);
         nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
-        unsigned int handle = nsSocket::connectSocket(host, static_cast<unsigned short>(listener.port()), state);
+        unsigned int handle =
+            nsSocket::connectSocket(host, static_cast<unsigned short>(listener.port()), state);
         ASSERT_NE(handle, nsSocket::NO_SOCKET);
         EXPECT_EQ(state, nsSocket::SOCKET_OPEN);
         RawPeer accepted(listener.accept());
@@ -197,7 +200,8 @@ TEST(Connecting, DottedAndNamedHostsBothConnect) {
 TEST(Listening, OpenSocketListensOnEveryInterfaceAndRefusesATakenPort) {
     RawListener taken;
     nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
-    EXPECT_EQ(nsSocket::openSocket(static_cast<unsigned short>(taken.port()), state), nsSocket::NO_SOCKET);
+    EXPECT_EQ(nsSocket::openSocket(static_cast<unsigned short>(taken.port()), state),
+              nsSocket::NO_SOCKET);
     EXPECT_EQ(state, nsSocket::SOCKET_CLOSED);
 
     int port = nettest::freeTcpPort();

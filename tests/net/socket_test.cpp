@@ -1,17 +1,19 @@
 // The client class against a raw peer that plays the server's part.
+#include "logmgr/socket.h"
+
 #include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "logmgr/socket.h"
 #include "net/socket_handle.h"
 #include "net_test_support.h"
-#include "support/wine.h"
 #include "platform/poller.h"
 #include "platform/socket_api.h"
+#include "support/wine.h"
 
 using nettest::frame;
 using nettest::RawListener;

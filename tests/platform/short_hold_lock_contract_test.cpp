@@ -1,7 +1,6 @@
 // A short-hold mutex excludes like any mutex, whether a waiter gets it while
 // spinning or only after it gave up spinning and slept.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 
 #include <thread>

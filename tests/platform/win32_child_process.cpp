@@ -10,8 +10,8 @@
 namespace platformtest {
 
 bool childSeesVariable(const std::string& name, const std::string& value) {
-    std::string command = "cmd.exe /d /c if \"%" + name + "%\"==\"" + value +
-                          "\" (exit 0) else (exit 1)";
+    std::string command =
+        "cmd.exe /d /c if \"%" + name + "%\"==\"" + value + "\" (exit 0) else (exit 1)";
     std::vector<char> line(command.begin(), command.end());
     line.push_back('\0');
     STARTUPINFOA startup{};

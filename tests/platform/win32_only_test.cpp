@@ -30,9 +30,9 @@ using testsupport::TempDir;
 TEST(Win32Only, EventLogTakesEveryTypeAndCutsTooLongTexts) {
     std::shared_ptr<platform::EventLogSink> sink = platform::EventLogSink::open("Zephra");
     ASSERT_NE(sink, nullptr);
-    for (unsigned short type : {CEventLogAppender::EVENTLOG_ERROR_TYPE,
-                                CEventLogAppender::EVENTLOG_WARNING_TYPE,
-                                CEventLogAppender::EVENTLOG_INFORMATION_TYPE}) {
+    for (unsigned short type :
+         {CEventLogAppender::EVENTLOG_ERROR_TYPE, CEventLogAppender::EVENTLOG_WARNING_TYPE,
+          CEventLogAppender::EVENTLOG_INFORMATION_TYPE}) {
         EXPECT_TRUE(sink->report(type, 4, 4096, "win32 event type " + std::to_string(type)));
     }
     EXPECT_TRUE(sink->report(CEventLogAppender::EVENTLOG_INFORMATION_TYPE, 4, 4096,
@@ -123,7 +123,8 @@ TEST(Win32Only, CreationTimeKeptInMemoryWhereTheFileSystemKeepsNone) {
     ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "same period"));
     fixedNow += 1;
     ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "next period"));
-    EXPECT_EQ(testsupport::readLines(here.file("app.log")), std::vector<std::string>{"next period"});
+    EXPECT_EQ(testsupport::readLines(here.file("app.log")),
+              std::vector<std::string>{"next period"});
     EXPECT_EQ(testsupport::readLines(here.file("app.log.1")),
               (std::vector<std::string>{"first", "same period"}));
     EXPECT_EQ(testsupport::countLinesContaining(diag.file("ZPLogMgrDebug.log"),
@@ -143,7 +144,8 @@ TEST(Win32Only, LiveFileIsSharedWithReadersAndRotators) {
     {
         std::ifstream viewer(here.file("app.log"), std::ios::binary);
         ASSERT_TRUE(viewer.is_open());
-        std::string content((std::istreambuf_iterator<char>(viewer)), std::istreambuf_iterator<char>());
+        std::string content((std::istreambuf_iterator<char>(viewer)),
+                            std::istreambuf_iterator<char>());
         EXPECT_EQ(content, "seen by a reader\r\n");
         ASSERT_TRUE(appender.writeLog(nsCLog::SEVERITY_INFO, "written while read"));
     }

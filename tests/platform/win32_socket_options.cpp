@@ -1,7 +1,7 @@
 #include "win32_socket_options.h"
 
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include "platform/socket_api.h"
 

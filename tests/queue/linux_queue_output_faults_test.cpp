@@ -3,6 +3,7 @@
 // running, says what went wrong, counts what was lost and recovers.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,8 +13,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
@@ -26,20 +25,20 @@
 #include "log/diagnostic_tags.h"
 #include "log/statistics.h"
 #include "platform/file_system.h"
+#include "platform/linux/event_log_paths.h"
 #include "queue_harness.h"
 #include "support/file_attributes.h"
 #include "support/journal_reader.h"
 #include "support/small_disk.h"
-#include "platform/linux/event_log_paths.h"
 
 extern char** environ;
 
 using namespace queuetest;
 using logmgr::stats::counters;
 using testsupport::fillUp;
+using testsupport::setImmutable;
 using testsupport::TmpfsMount;
 using testsupport::waitFor;
-using testsupport::setImmutable;
 
 namespace {
 
@@ -205,15 +204,15 @@ TEST(OutputFaults, FullDiskIsReportedAndLinesStayWhole) {
     std::vector<std::string> alerts = alertsAbout(logPath, 2);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_TRUE(endsWith(alerts[0], "| ERROR   | Log file " + logPath +
-                                         " cannot be written; records are being lost"))
+                                        " cannot be written; records are being lost"))
         << alerts[0];
-    EXPECT_TRUE(endsWith(alerts[1], "| ERROR   | Log file " + logPath +
-                                         " is written again; 5 records were lost"))
+    EXPECT_TRUE(endsWith(
+        alerts[1], "| ERROR   | Log file " + logPath + " is written again; 5 records were lost"))
         << alerts[1];
     EXPECT_EQ(toldOnStderr, "logmgr: Log file " + logPath +
                                 " cannot be written; records are being lost\n"
-                                "logmgr: Log file " + logPath +
-                                " is written again; 5 records were lost\n");
+                                "logmgr: Log file " +
+                                logPath + " is written again; 5 records were lost\n");
     // Each alert is an event of its own (the Windows message table holds a
     // sentence for each).
     std::vector<std::string> alertIds;

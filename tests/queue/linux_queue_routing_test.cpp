@@ -31,12 +31,13 @@ TEST(QueueRouting, FailedWritesAreReportedAndOtherOutputsStillWritten) {
         std::vector<std::string> errors;
         for (const std::string& line : h.diagLines())
             if (line.find("LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE) == 0) errors.push_back(line);
-        EXPECT_EQ(errors,
-                  (std::vector<std::string>{
-                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b1] to Event Log",
-                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [e1] to Event Log",
-                      "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b2] to Event Log",
-                  }));
+        EXPECT_EQ(
+            errors,
+            (std::vector<std::string>{
+                "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b1] to Event Log",
+                "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [e1] to Event Log",
+                "LogMgr:ERROR " LOGMGR_TAG_FAILED_WRITE " - Failed to write [b2] to Event Log",
+            }));
     }
     // The log file cannot be created: every file write is reported, none is
     // retried, and the queue thread goes on.

@@ -249,8 +249,8 @@ TEST(QueueLifecycle, ClockSetBackDelaysNoRecord) {
         for (long long second = before; second <= after; ++second) {
             std::string expected;
             h.queue->fileAppender.appendLine(severity(200), "", expected, second);
-            stampedWithTheCalendar |= line.compare(0, expected.find(" | "), expected, 0,
-                                                   expected.find(" | ")) == 0;
+            stampedWithTheCalendar |=
+                line.compare(0, expected.find(" | "), expected, 0, expected.find(" | ")) == 0;
         }
         EXPECT_TRUE(stampedWithTheCalendar) << line;
     }

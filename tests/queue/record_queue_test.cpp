@@ -3,12 +3,12 @@
 // own memory, across chunk boundaries, across the swap-and-clear turns of
 // the queue thread that reuse the chunks, across a slice's release, and when
 // a gathered queue is linked in behind the records already held.
+#include "logmgr/record_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "logmgr/record_queue.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string textOf(std::size_t n) {
 
 void appendNumbered(RecordQueue& queue, std::size_t first, std::size_t count) {
     for (std::size_t n = first; n < first + count; ++n) {
-        ASSERT_TRUE(queue.push_back(
-            InternalLogObj(nsCLog::TARGET_FILE, nsCLog::SEVERITY_INFO, textOf(n))));
+        ASSERT_TRUE(
+            queue.push_back(InternalLogObj(nsCLog::TARGET_FILE, nsCLog::SEVERITY_INFO, textOf(n))));
     }
 }
 
@@ -44,8 +44,8 @@ void expectNumbered(const RecordQueue& queue, std::size_t first, std::size_t cou
 
 // Sizes that fit the memory an earlier turn left, that need more, and that
 // go past what clear() keeps.
-const std::size_t kSizes[] = {0,  1, 5, 3, 300, 301, 2, kPerChunk + 7, kPerChunk - 1,
-                              1, 2 * kPerChunk, 20 * kPerChunk, 4};
+const std::size_t kSizes[] = {
+    0, 1, 5, 3, 300, 301, 2, kPerChunk + 7, kPerChunk - 1, 1, 2 * kPerChunk, 20 * kPerChunk, 4};
 
 TEST(RecordQueueTest, KeepsOrderAcrossChunksAndReusedMemory) {
     // A producer's queue and the queue thread's batch, swapped every turn as

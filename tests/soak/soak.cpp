@@ -183,24 +183,24 @@ void resetConnection(int fd) {
 
 void endSession(int fd, Session& session, ClientRecord& record) {
     switch (session.ending) {
-    case END_GOODBYE: {
-        std::string quit = frame("<QUIT>");
-        bool quitSent = !session.broken &&
-                        platform::sendBytes(fd, quit.data(), quit.size()) == static_cast<long>(quit.size());
-        if (!quitSent || !receiveAck(fd)) {
-            ++record.goodbyesUnanswered;
-            session.broken = true;
+        case END_GOODBYE: {
+            std::string quit = frame("<QUIT>");
+            bool quitSent = !session.broken && platform::sendBytes(fd, quit.data(), quit.size()) ==
+                                                   static_cast<long>(quit.size());
+            if (!quitSent || !receiveAck(fd)) {
+                ++record.goodbyesUnanswered;
+                session.broken = true;
+            }
+            platform::closeSocketHandle(fd);
+            break;
         }
-        platform::closeSocketHandle(fd);
-        break;
-    }
-    case END_CLOSE: platform::closeSocketHandle(fd); break;
-    case END_RESET_WHEN_SENT:
-        // Not sent in time: counted with the resets that may lose messages.
-        if (!waitUntilSent(fd)) session.ending = END_RESET;
-        resetConnection(fd);
-        break;
-    case END_RESET: resetConnection(fd); break;
+        case END_CLOSE: platform::closeSocketHandle(fd); break;
+        case END_RESET_WHEN_SENT:
+            // Not sent in time: counted with the resets that may lose messages.
+            if (!waitUntilSent(fd)) session.ending = END_RESET;
+            resetConnection(fd);
+            break;
+        case END_RESET: resetConnection(fd); break;
     }
 }
 
@@ -254,14 +254,14 @@ void runClient(int client, unsigned short port, MessageBudget& budget, ClientRec
 // ---- checking the log file -------------------------------------------------
 
 struct Tally {
-    long long mustArrive = 0;   // sent whole, in a session not reset at once
-    long long mayBeLost = 0;    // sent in a reset session, or only in part
-    long long found = 0;        // distinct messages found
-    long long lost = 0;         // must-arrive messages not found
+    long long mustArrive = 0;  // sent whole, in a session not reset at once
+    long long mayBeLost = 0;   // sent in a reset session, or only in part
+    long long found = 0;       // distinct messages found
+    long long lost = 0;        // must-arrive messages not found
     long long lostAfterReset = 0;
-    long long duplicated = 0;   // extra copies of a message
-    long long mangled = 0;      // lines that are no message as it was sent
-    long long outOfOrder = 0;   // lines before an earlier message of their connection
+    long long duplicated = 0;  // extra copies of a message
+    long long mangled = 0;     // lines that are no message as it was sent
+    long long outOfOrder = 0;  // lines before an earlier message of their connection
     long long lines = 0;
 };
 
@@ -271,8 +271,9 @@ struct SeenState {
 };
 
 const Session* sessionOf(const ClientRecord& record, long long seq, std::size_t& index) {
-    auto after = std::upper_bound(record.sessions.begin(), record.sessions.end(), seq,
-                                  [](long long s, const Session& session) { return s < session.firstSeq; });
+    auto after =
+        std::upper_bound(record.sessions.begin(), record.sessions.end(), seq,
+                         [](long long s, const Session& session) { return s < session.firstSeq; });
     if (after == record.sessions.begin()) return nullptr;
     const Session& session = *(after - 1);
     if (seq >= session.firstSeq + session.attempted) return nullptr;
@@ -283,8 +284,10 @@ const Session* sessionOf(const ClientRecord& record, long long seq, std::size_t&
 // Splits "date time | source | SEVERITY | text" into severity and text.
 bool splitLine(const std::string& line, std::string& severity, std::string& text) {
     std::string::size_type first = line.find(" | ");
-    std::string::size_type second = first == std::string::npos ? first : line.find(" | ", first + 3);
-    std::string::size_type third = second == std::string::npos ? second : line.find(" | ", second + 3);
+    std::string::size_type second =
+        first == std::string::npos ? first : line.find(" | ", first + 3);
+    std::string::size_type third =
+        second == std::string::npos ? second : line.find(" | ", second + 3);
     if (third == std::string::npos) return false;
     severity = line.substr(second + 3, third - second - 3);
     severity.erase(severity.find_last_not_of(' ') + 1);
@@ -304,15 +307,15 @@ bool parseId(const std::string& text, int& client, long long& seq) {
     return true;
 }
 
-void checkLine(const std::string& line, const std::vector<ClientRecord>& records, const Options& options,
-               SeenState& seen, Tally& tally) {
+void checkLine(const std::string& line, const std::vector<ClientRecord>& records,
+               const Options& options, SeenState& seen, Tally& tally) {
     ++tally.lines;
     std::string severity, text;
     int client = -1;
     long long seq = -1;
     std::size_t sessionIndex = 0;
-    if (!splitLine(line, severity, text) || !parseId(text, client, seq) || client >= options.clients ||
-        !sessionOf(records[client], seq, sessionIndex)) {
+    if (!splitLine(line, severity, text) || !parseId(text, client, seq) ||
+        client >= options.clients || !sessionOf(records[client], seq, sessionIndex)) {
         ++tally.mangled;
         return;
     }
@@ -342,7 +345,8 @@ std::vector<std::string> logFilesOldestFirst(const std::string& dir) {
 void countOutcomes(const std::vector<ClientRecord>& records, const SeenState& seen, Tally& tally) {
     for (std::size_t c = 0; c < records.size(); ++c)
         for (const Session& session : records[c].sessions)
-            for (long long seq = session.firstSeq; seq < session.firstSeq + session.attempted; ++seq) {
+            for (long long seq = session.firstSeq; seq < session.firstSeq + session.attempted;
+                 ++seq) {
                 bool present = seen.copies[c][seq] > 0;
                 bool must = session.ending != END_RESET && seq < session.firstSeq + session.sent;
                 if (present) ++tally.found;
@@ -356,7 +360,8 @@ void countOutcomes(const std::vector<ClientRecord>& records, const SeenState& se
             }
 }
 
-Tally checkLogFiles(const std::string& dir, const std::vector<ClientRecord>& records, const Options& options) {
+Tally checkLogFiles(const std::string& dir, const std::vector<ClientRecord>& records,
+                    const Options& options) {
     SeenState seen;
     for (const ClientRecord& record : records) {
         seen.copies.emplace_back(static_cast<std::size_t>(record.nextSeq), 0);
@@ -394,8 +399,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
-    return options.clients > 0 && options.messages > 0 && options.maxSession > 0 && options.maxLength >= 32 &&
-           options.maxLength <= 999000;
+    return options.clients > 0 && options.messages > 0 && options.maxSession > 0 &&
+           options.maxLength >= 32 && options.maxLength <= 999000;
 }
 
 // Each client holds one socket and the service its peer, plus connections
@@ -424,15 +429,17 @@ void printSessions(const std::vector<ClientRecord>& records) {
     }
     std::printf("sessions:");
     for (int e = 0; e < kEndingCount; ++e) std::printf(" %s=%lld", kEndingNames[e], byEnding[e]);
-    std::printf(" broken=%lld connect-retries=%lld goodbyes-unanswered=%lld\n", broken, retries, unanswered);
+    std::printf(" broken=%lld connect-retries=%lld goodbyes-unanswered=%lld\n", broken, retries,
+                unanswered);
 }
 
 void printTally(const Tally& t) {
-    std::printf("messages: sent=%lld (must arrive) + %lld (reset or partial, may be lost)\n", t.mustArrive,
-                t.mayBeLost);
-    std::printf("found=%lld lost=%lld duplicated=%lld mangled=%lld out-of-order=%lld "
-                "(lost after reset: %lld, lines read: %lld)\n",
-                t.found, t.lost, t.duplicated, t.mangled, t.outOfOrder, t.lostAfterReset, t.lines);
+    std::printf("messages: sent=%lld (must arrive) + %lld (reset or partial, may be lost)\n",
+                t.mustArrive, t.mayBeLost);
+    std::printf(
+        "found=%lld lost=%lld duplicated=%lld mangled=%lld out-of-order=%lld "
+        "(lost after reset: %lld, lines read: %lld)\n",
+        t.found, t.lost, t.duplicated, t.mangled, t.outOfOrder, t.lostAfterReset, t.lines);
 }
 
 }  // namespace
@@ -459,7 +466,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const char* published = std::getenv("ZPLOGPORT");
-    unsigned short port = static_cast<unsigned short>(std::atoi(published ? published : "0") & 0xFFFF);
+    unsigned short port =
+        static_cast<unsigned short>(std::atoi(published ? published : "0") & 0xFFFF);
     std::printf("soak: %d clients, %lld messages, seed %llu, up to %d bytes each, log in %s\n",
                 options.clients, options.messages, static_cast<unsigned long long>(options.seed),
                 options.maxLength, dir.c_str());
@@ -470,18 +478,23 @@ int main(int argc, char** argv) {
     std::vector<ClientRecord> records(static_cast<std::size_t>(options.clients));
     std::vector<std::thread> threads;
     for (int c = 0; c < options.clients; ++c)
-        threads.emplace_back(runClient, c, port, std::ref(budget), std::ref(records[c]), std::cref(options));
+        threads.emplace_back(runClient, c, port, std::ref(budget), std::ref(records[c]),
+                             std::cref(options));
     for (std::thread& t : threads) t.join();
-    double sendSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double sendSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     LogMgrFini();
-    double totalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("clients done in %.1f s, service stopped after %.1f s\n", sendSeconds, totalSeconds);
+    double totalSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("clients done in %.1f s, service stopped after %.1f s\n", sendSeconds,
+                totalSeconds);
     std::printf("service: %s\n", LogMgrFormatStats(LogMgrGetStats()).c_str());
 
     printSessions(records);
     Tally tally = checkLogFiles(dir, records, options);
     printTally(tally);
-    bool clean = tally.lost == 0 && tally.duplicated == 0 && tally.mangled == 0 && tally.outOfOrder == 0;
+    bool clean =
+        tally.lost == 0 && tally.duplicated == 0 && tally.mangled == 0 && tally.outOfOrder == 0;
     std::printf("soak: %s\n", clean ? "PASS" : "FAIL");
     if (clean && !options.keep)
         std::filesystem::remove_all(dir);

@@ -2,6 +2,8 @@
 // second process (the example program, over TCP) reach the log file in
 // order with their mapped levels; what cannot be delivered is counted and
 // reported through spdlog's error handler, never thrown at the program.
+#include "logmgr/spdlog_sink.h"
+
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 #include <sys/wait.h>
@@ -13,7 +15,6 @@
 #include <vector>
 
 #include "logmgr/api.h"
-#include "logmgr/spdlog_sink.h"
 #include "support/journal_reader.h"
 #include "support/test_support.h"
 
@@ -26,7 +27,8 @@ const spdlog::level::level_enum kLevels[] = {spdlog::level::trace, spdlog::level
                                              spdlog::level::info,  spdlog::level::warn,
                                              spdlog::level::err,   spdlog::level::critical};
 // The seven-character names the file gets for the levels above, in order.
-const char* const kSeverities[] = {"DEBUG  ", "DEBUG  ", "INFO   ", "WARN   ", "ERROR  ", "FATAL  "};
+const char* const kSeverities[] = {"DEBUG  ", "DEBUG  ", "INFO   ",
+                                   "WARN   ", "ERROR  ", "FATAL  "};
 
 std::string uniqueMarker() {
     return "spdlog-" + std::to_string(testsupport::processId()) + "-" +
@@ -90,7 +92,8 @@ TEST(SpdlogSink, InProcessAndSecondProcessLinesArriveInOrder) {
     ASSERT_TRUE(testsupport::waitFor([&] {
         remote.clear();
         for (const journaltest::Entry& entry : journaltest::readEntries("ZPLOG_REMOTE", "1"))
-            if (entry.at("MESSAGE").find(child) != std::string::npos) remote.push_back(entry.at("MESSAGE"));
+            if (entry.at("MESSAGE").find(child) != std::string::npos)
+                remote.push_back(entry.at("MESSAGE"));
         return remote.size() >= static_cast<std::size_t>(lines);
     }));
     EXPECT_EQ(remote.size(), static_cast<std::size_t>(lines));

@@ -1,5 +1,4 @@
 #include "support/journal_reader.h"
-#include "support/test_support.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -45,7 +44,8 @@ std::vector<Entry> parseExport(const std::string& data) {
         }
         if (at + 8 > data.size()) break;
         std::uint64_t length = 0;
-        for (int i = 7; i >= 0; --i) length = (length << 8) | static_cast<unsigned char>(data[at + i]);
+        for (int i = 7; i >= 0; --i)
+            length = (length << 8) | static_cast<unsigned char>(data[at + i]);
         at += 8;
         if (at + length > data.size()) break;
         entry[line] = data.substr(at, length);
@@ -82,8 +82,8 @@ bool journalRunning() {
 
 std::vector<Entry> readEntries(const std::string& field, const std::string& value,
                                const std::string& directory) {
-    std::string command = "journalctl -D " + quoted(directory) +
-                          " -o export --no-pager " + quoted(field + "=" + value) + " 2>/dev/null";
+    std::string command = "journalctl -D " + quoted(directory) + " -o export --no-pager " +
+                          quoted(field + "=" + value) + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {};
     std::string data;
@@ -94,8 +94,8 @@ std::vector<Entry> readEntries(const std::string& field, const std::string& valu
     return parseExport(data);
 }
 
-std::vector<Entry> waitForEntries(const std::string& field, const std::string& value,
-                                  size_t count, const std::string& directory) {
+std::vector<Entry> waitForEntries(const std::string& field, const std::string& value, size_t count,
+                                  const std::string& directory) {
     std::vector<Entry> entries;
     testsupport::waitFor([&] {
         entries = readEntries(field, value, directory);
@@ -117,7 +117,8 @@ namespace testsupport {
 
 std::vector<std::string> journalMessagesContaining(const std::string& marker) {
     std::vector<std::string> messages;
-    for (const journaltest::Entry& entry : journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra")) {
+    for (const journaltest::Entry& entry :
+         journaltest::readEntries("SYSLOG_IDENTIFIER", "Zephra")) {
         auto message = entry.find("MESSAGE");
         if (message != entry.end() && message->second.find(marker) != std::string::npos)
             messages.push_back(message->second);

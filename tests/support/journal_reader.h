@@ -23,8 +23,7 @@ std::vector<Entry> readEntries(const std::string& field, const std::string& valu
                                const std::string& directory = kJournalDirectory);
 
 // Polls the journal until at least `count` entries match, within the deadline.
-std::vector<Entry> waitForEntries(const std::string& field, const std::string& value,
-                                  size_t count,
+std::vector<Entry> waitForEntries(const std::string& field, const std::string& value, size_t count,
                                   const std::string& directory = kJournalDirectory);
 
 // A SYSLOG_IDENTIFIER no earlier run has used.

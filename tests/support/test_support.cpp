@@ -23,9 +23,9 @@ TempDir::TempDir() {
     std::random_device random;
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = base / ("logmgr-test-" + std::to_string(logmgr::platform::currentProcessId()) +
-                                     "-" + std::to_string(counter++) + "-" +
-                                     std::to_string(random() % 1000000));
+        fs::path candidate =
+            base / ("logmgr-test-" + std::to_string(logmgr::platform::currentProcessId()) + "-" +
+                    std::to_string(counter++) + "-" + std::to_string(random() % 1000000));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             dir = candidate.generic_string();

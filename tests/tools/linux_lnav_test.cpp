@@ -60,12 +60,12 @@ TEST(LnavFormat, RecognisesEveryRecordWithItsLevelTimeAndText) {
         {kLnav, "-i", std::string(LOGMGR_SOURCE_DIR) + "/share/logmgr/lnav/zephra_log.json"},
         dir.path(), home);
     ASSERT_EQ(install.status, 0) << install.out << install.err;
-    ToolResult query = runTool(
-        {kLnav, "-n", "-c",
-         ";SELECT log_line, log_level, log_time, source, replace(log_body, char(10), '/') "
-         "AS body FROM zephra_log",
-         "-c", ":write-csv-to -", logFile},
-        dir.path(), home);
+    ToolResult query =
+        runTool({kLnav, "-n", "-c",
+                 ";SELECT log_line, log_level, log_time, source, replace(log_body, char(10), '/') "
+                 "AS body FROM zephra_log",
+                 "-c", ":write-csv-to -", logFile},
+                dir.path(), home);
     ASSERT_EQ(query.status, 0) << query.err;
 
     // The records start at file lines 0, 1, 2, 3, 6 and 7.

@@ -32,11 +32,13 @@ TEST(LogmgrdChild, PassesThePortAndReturnsTheChildsStatus) {
         std::string ending;
         int status;
     };
-    const std::vector<Case> cases = {{"exit 0", 0}, {"exit 3", 3}, {"kill -TERM $$", 128 + SIGTERM}};
+    const std::vector<Case> cases = {
+        {"exit 0", 0}, {"exit 3", 3}, {"kill -TERM $$", 128 + SIGTERM}};
     for (const Case& c : cases) {
         TempDir dir;
-        ToolResult result = runLogmgrd(dir.path(), {"enableLogMgrDebug=true", "--", "sh", "-c",
-                                                 "zplog \"child sees $ZPLOGPORT\" && " + c.ending});
+        ToolResult result =
+            runLogmgrd(dir.path(), {"enableLogMgrDebug=true", "--", "sh", "-c",
+                                    "zplog \"child sees $ZPLOGPORT\" && " + c.ending});
         EXPECT_EQ(result.status, c.status) << result.err;
         std::string port = bannerPort(result.err);
         ASSERT_FALSE(port.empty()) << result.err;
@@ -48,8 +50,10 @@ TEST(LogmgrdChild, PassesThePortAndReturnsTheChildsStatus) {
 
 TEST(LogmgrdChild, StopSignalIsPassedOnToTheChild) {
     TempDir dir;
-    ToolProcess process({logmgrdPath(), "--base-dir", dir.path(), "--", "sleep", "600"}, dir.path());
-    ASSERT_TRUE(testsupport::waitFor([&] { return !bannerPort(process.err()).empty(); })) << process.err();
+    ToolProcess process({logmgrdPath(), "--base-dir", dir.path(), "--", "sleep", "600"},
+                        dir.path());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !bannerPort(process.err()).empty(); }))
+        << process.err();
     process.sendSignal(SIGTERM);
     int status = -1;
     ASSERT_TRUE(process.waitExit(status));
@@ -135,25 +139,26 @@ TEST(LogmgrdDaemon, FullDiskIsSaidOnStandardError) {
     ServiceDaemon service(dir.path(), {"logDir=" + disk});
     ASSERT_TRUE(service.ready()) << service.banner();
     auto send = [&](const std::string& message) {
-        return runTool({zplogPath(), "-p", std::to_string(service.port), message}, dir.path()).status;
+        return runTool({zplogPath(), "-p", std::to_string(service.port), message}, dir.path())
+            .status;
     };
     ASSERT_EQ(send("before"), 0);
     ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 1; }));
     ASSERT_TRUE(testsupport::fillUp(disk + "/filler"));
     ASSERT_EQ(send("lost " + std::string(6000, 'x')), 0);
-    const std::string failing = "logmgr: Log file " + service.logFile +
-                                " cannot be written; records are being lost\n";
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] { return service.banner().find(failing) != std::string::npos; }))
-        << service.banner();
+    const std::string failing =
+        "logmgr: Log file " + service.logFile + " cannot be written; records are being lost\n";
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return service.banner().find(failing) != std::string::npos;
+    })) << service.banner();
 
     ASSERT_EQ(::unlink((disk + "/filler").c_str()), 0);
     ASSERT_EQ(send("after"), 0);
     const std::string recovered =
         "logmgr: Log file " + service.logFile + " is written again; 1 record was lost\n";
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] { return service.banner().find(recovered) != std::string::npos; }))
-        << service.banner();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return service.banner().find(recovered) != std::string::npos;
+    })) << service.banner();
     EXPECT_EQ(service.stop(), 0);
     EXPECT_EQ(messagesOf(service.logFile), (std::vector<std::string>{"before", "after"}));
     EXPECT_NE(lastStatistics(service.banner()).find(" file.processed=2 file.failed=1 "),
@@ -203,7 +208,8 @@ TEST(LogmgrdDaemon, LowDescriptorLimitLosesNoWaitingConnection) {
         // sanitizer build checks each type once, and that takes a descriptor.
         ASSERT_TRUE(connectAndSend("first"));
         ASSERT_TRUE(testsupport::waitFor([&] { return readLines(service.logFile).size() == 1; }));
-        for (int i = 0; i < kClients; ++i) ASSERT_TRUE(connectAndSend("client " + std::to_string(i)));
+        for (int i = 0; i < kClients; ++i)
+            ASSERT_TRUE(connectAndSend("client " + std::to_string(i)));
         EXPECT_EQ(service.stop(SIGTERM), 0) << service.banner();
         for (int fd : clients) logmgr::platform::closeSocketHandle(fd);
 

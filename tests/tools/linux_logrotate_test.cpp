@@ -33,16 +33,16 @@ const std::uintmax_t kGrowthPerRotation = 1u << 20;
 const long long kMaxAhead = 100000;
 
 struct Outcome {
-    long long written = 0;     // lines logged
-    long long lines = 0;       // lines found in all files
-    long long distinct = 0;    // distinct numbers among them
-    long long malformed = 0;   // lines that are not a whole numbered record
+    long long written = 0;    // lines logged
+    long long lines = 0;      // lines found in all files
+    long long distinct = 0;   // distinct numbers among them
+    long long malformed = 0;  // lines that are not a whole numbered record
     // Backups that end inside a line: logrotate's copy read the file while
     // the service's write was under way (the kernel makes an append visible
     // a page at a time), and the truncation took the rest of that line.
     long long cutByCopy = 0;
     bool liveFileEndsWhole = true;
-    bool inOrder = true;       // oldest file first, every number above the last
+    bool inOrder = true;  // oldest file first, every number above the last
     long long lost() const { return written - distinct; }
     long long duplicated() const { return lines - malformed - distinct; }
 };
@@ -50,8 +50,8 @@ struct Outcome {
 // The shipped configuration for this directory's log file; with
 // copytruncate in place of create when asked.
 std::string configuration(const std::string& logFile, bool copytruncate) {
-    std::string text = testsupport::readFile(std::string(LOGMGR_SOURCE_DIR) +
-                                             "/share/logmgr/logrotate/logmgr");
+    std::string text =
+        testsupport::readFile(std::string(LOGMGR_SOURCE_DIR) + "/share/logmgr/logrotate/logmgr");
     const std::size_t path = text.find(std::string(kShippedPath) + " {");
     if (path != std::string::npos) text.replace(path, std::string(kShippedPath).size(), logFile);
     const std::size_t create = text.find("    create\n");
@@ -87,8 +87,10 @@ void count(std::vector<std::string> texts, Outcome& outcome) {
     for (std::size_t file = 0; file < texts.size(); ++file) {
         std::string& text = texts[file];
         if (!text.empty() && text.back() != '\n') {
-            if (file + 1 == texts.size()) outcome.liveFileEndsWhole = false;
-            else ++outcome.cutByCopy;
+            if (file + 1 == texts.size())
+                outcome.liveFileEndsWhole = false;
+            else
+                ++outcome.cutByCopy;
             text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
         }
     }
@@ -136,8 +138,8 @@ Outcome rotateWhileWriting(bool copytruncate) {
     });
     for (int rotation = 0; rotation < kRotations; ++rotation) {
         EXPECT_TRUE(testsupport::waitFor([&] { return sizeOf(logFile) >= kGrowthPerRotation; }));
-        ToolResult result = runTool({kLogrotate, "-f", "-s", dir.file("state"), dir.file("logrotate.conf")},
-                                    dir.path());
+        ToolResult result = runTool(
+            {kLogrotate, "-f", "-s", dir.file("state"), dir.file("logrotate.conf")}, dir.path());
         EXPECT_EQ(result.status, 0) << result.out << result.err;
     }
     EXPECT_TRUE(testsupport::waitFor([&] { return sizeOf(logFile) >= kGrowthPerRotation; }));
@@ -147,16 +149,17 @@ Outcome rotateWhileWriting(bool copytruncate) {
     outcome.written = written;
     count(everyFile(logDir, dir.path()), outcome);
     std::cout << (copytruncate ? "copytruncate" : "create") << ": " << outcome.written
-              << " lines written, " << kRotations << " rotations, " << outcome.lost()
-              << " lost, " << outcome.duplicated() << " duplicated, " << outcome.malformed
-              << " malformed, " << outcome.cutByCopy << " backups cut inside a line\n";
+              << " lines written, " << kRotations << " rotations, " << outcome.lost() << " lost, "
+              << outcome.duplicated() << " duplicated, " << outcome.malformed << " malformed, "
+              << outcome.cutByCopy << " backups cut inside a line\n";
     return outcome;
 }
 
 }  // namespace
 
 TEST(Logrotate, CreateLosesAndRepeatsNothingWhileTheServiceWrites) {
-    ASSERT_TRUE(testsupport::fileExists(kLogrotate)) << "logrotate is missing: run scripts/install-deps.sh";
+    ASSERT_TRUE(testsupport::fileExists(kLogrotate))
+        << "logrotate is missing: run scripts/install-deps.sh";
     Outcome outcome = rotateWhileWriting(false);
     EXPECT_GT(outcome.written, 0);
     EXPECT_EQ(outcome.malformed, 0);
@@ -174,7 +177,8 @@ TEST(Logrotate, CreateLosesAndRepeatsNothingWhileTheServiceWrites) {
 // line, whose rest the truncation took: that line counts as lost, and only
 // a copy's last line can be so cut.
 TEST(Logrotate, CopytruncateLosesTheLinesBetweenCopyAndTruncation) {
-    ASSERT_TRUE(testsupport::fileExists(kLogrotate)) << "logrotate is missing: run scripts/install-deps.sh";
+    ASSERT_TRUE(testsupport::fileExists(kLogrotate))
+        << "logrotate is missing: run scripts/install-deps.sh";
     Outcome outcome = rotateWhileWriting(true);
     EXPECT_GT(outcome.written, 0);
     EXPECT_EQ(outcome.malformed, 0);

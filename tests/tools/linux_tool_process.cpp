@@ -58,8 +58,10 @@ ToolProcess::ToolProcess(const std::vector<std::string>& argv, const std::string
     posix_spawn_file_actions_init(&files);
     std::string input = stdinFile.empty() ? "/dev/null" : stdinFile;
     posix_spawn_file_actions_addopen(&files, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&files, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&files, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<std::string> args = argv;
     std::vector<std::string> env = childEnvironment(environment);
     pid_t pid = -1;

@@ -1,8 +1,8 @@
 // zplog cases that need what only Linux offers: the journal, a FIFO for
 // standard input, a service stopped by a signal, and command lines longer
 // than Windows takes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,8 @@ TEST_F(ZplogToService, WordsAreOneMessageAndAliasesBecomeKeywords) {
     ASSERT_EQ(toJournal.status, 0) << toJournal.err;
     ASSERT_EQ(messagesWith(service.logFile, "alias check one", 1),
               std::vector<std::string>{"alias check one"});
-    EXPECT_EQ(severitiesWith(service.logFile, "alias check one"), std::vector<std::string>{"WARN   "});
+    EXPECT_EQ(severitiesWith(service.logFile, "alias check one"),
+              std::vector<std::string>{"WARN   "});
     std::vector<std::string> entries;
     EXPECT_TRUE(waitFor([&] {
         entries = testsupport::journalMessagesContaining(journalText);

@@ -18,11 +18,11 @@ using namespace toolstest;
 using logmgr::platform::joinPath;
 using testsupport::fileExists;
 using testsupport::messageOf;
+using testsupport::reachable;
 using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::TempDir;
 using testsupport::writeFile;
-using testsupport::reachable;
 
 namespace {
 
@@ -106,7 +106,8 @@ TEST(LogmgrdConfig, LaterSettingsWinAndUnknownKeysAreWarnedAbout) {
         args.insert(args.end(), {"enableLogMgrDebug=true", "--", "zplog", "configured"});
         ToolResult result = runLogmgrd(dir.path(), args);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_NE(result.err.find("site.conf:5: unknown key 'bogusKey'"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("site.conf:5: unknown key 'bogusKey'"), std::string::npos)
+            << result.err;
         std::string logFile = logPath(dir.path(), c.logFile);
         EXPECT_NE(result.err.find("log file " + logFile + "\n"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("diagnostic log " + logPath(dir.path(), "ZPLogMgrDebug.log")),
@@ -130,13 +131,19 @@ TEST(LogmgrdConfig, ValuesTheServiceWouldReplaceAreWarnedAbout) {
     const std::vector<Case> cases = {
         {"syslogThreshold=LOUD", "syslogThreshold=LOUD is not a severity word"},
         {"enableLogMgrDebug=yes", "enableLogMgrDebug=yes leaves the diagnostic log off"},
-        {"maxBackupIndex=abc", "maxBackupIndex=abc is not a whole number; the service will use 0 (no backups kept)"},
+        {"maxBackupIndex=abc",
+         "maxBackupIndex=abc is not a whole number; the service will use 0 (no backups kept)"},
         {"maxBackupIndex=3x", "maxBackupIndex=3x is not a whole number; the service will use 3\n"},
         {"maxBackupIndex=-2", ""},
         {"logfileThreshold=warning", ""},
-        {"maxQueueBytes=lots", "maxQueueBytes=lots is not a size in bytes (such as 268435456 or 256M; 0 for no bound); the service will use 268435456\n"},
-        {"queueFullPolicy=block", "queueFullPolicy=block is not wait or drop; the service will use wait\n"},
-        {"queueFullWaitMs=1s", "queueFullWaitMs=1s is not a whole number of milliseconds (0 or more); the service will use 1000\n"},
+        {"maxQueueBytes=lots",
+         "maxQueueBytes=lots is not a size in bytes (such as 268435456 or 256M; 0 for no bound); "
+         "the service will use 268435456\n"},
+        {"queueFullPolicy=block",
+         "queueFullPolicy=block is not wait or drop; the service will use wait\n"},
+        {"queueFullWaitMs=1s",
+         "queueFullWaitMs=1s is not a whole number of milliseconds (0 or more); the service will "
+         "use 1000\n"},
         {"maxQueueBytes=64M", ""},
     };
     for (const Case& c : cases) {
@@ -146,7 +153,8 @@ TEST(LogmgrdConfig, ValuesTheServiceWouldReplaceAreWarnedAbout) {
         if (c.expected.empty())
             EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;
         else
-            EXPECT_NE(result.err.find("logmgrd: warning: " + c.expected), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("logmgrd: warning: " + c.expected), std::string::npos)
+                << result.err;
     }
 }
 
@@ -168,7 +176,8 @@ TEST(LogmgrdStart, FailureToStartIsExplainedWithExitOne) {
     for (const Case& c : cases) {
         ToolResult result = runLogmgrd(dir.path(), withCommandThatSucceeds(c.settings));
         EXPECT_EQ(result.status, 1) << c.expected;
-        EXPECT_NE(result.err.find("the log service did not start"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("the log service did not start"), std::string::npos)
+            << result.err;
         EXPECT_NE(result.err.find(c.expected), std::string::npos) << result.err;
         // The library's own line on standard output would say it twice.
         EXPECT_EQ(result.out, "") << c.expected;
@@ -199,14 +208,16 @@ TEST(LogmgrdStart, NoFreePortIsExplained) {
     std::vector<unsigned int> listeners;
     for (int port = LogMgr::FIRST_PORT; port <= LogMgr::LAST_PORT; ++port) {
         nsSocket::SocketState state = nsSocket::SOCKET_CLOSED;
-        unsigned int handle = nsSocket::openSocket(static_cast<unsigned short>(port % 65536), state);
+        unsigned int handle =
+            nsSocket::openSocket(static_cast<unsigned short>(port % 65536), state);
         if (handle != nsSocket::NO_SOCKET) listeners.push_back(handle);
     }
     TempDir dir;
     ToolResult result = runLogmgrd(dir.path(), withCommandThatSucceeds({}));
     for (unsigned int handle : listeners) nsSocket::closeSocket(handle);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("no free port: every candidate port 99900-99999 (TCP 34364-34463) is in use"),
+    EXPECT_NE(result.err.find(
+                  "no free port: every candidate port 99900-99999 (TCP 34364-34463) is in use"),
               std::string::npos)
         << result.err;
 }
@@ -229,7 +240,8 @@ TEST(LogmgrdListen, ListensOnLoopbackUnlessToldOtherwise) {
         TempDir dir;
         ServiceDaemon service(dir.path(), c.settings);
         ASSERT_TRUE(service.ready()) << service.banner();
-        EXPECT_NE(service.banner().find("logmgrd: " + c.announced), std::string::npos) << service.banner();
+        EXPECT_NE(service.banner().find("logmgrd: " + c.announced), std::string::npos)
+            << service.banner();
         EXPECT_TRUE(reachable("127.0.0.1", service.port));
         EXPECT_EQ(reachable("127.0.0.2", service.port), c.reachableElsewhere) << service.banner();
         finishService(service);

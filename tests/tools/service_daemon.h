@@ -23,8 +23,8 @@ public:
                            const std::vector<std::string>& launcher = {});
 
     bool ready() const { return port != 0; }
-    int port = 0;             // the published number, e.g. 99900
-    std::string logFile;      // as the banner names it
+    int port = 0;         // the published number, e.g. 99900
+    std::string logFile;  // as the banner names it
     std::string banner() const { return process->err(); }
 
     // Ends the service at once: nothing is checked of what it does at a stop.

@@ -61,8 +61,8 @@ TEST(ZplogUsage, UnreachableServiceExitsWithOne) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"-p", std::to_string(port), "hello"}, "cannot reach the log service at 127.0.0.1 port " +
-                                                     std::to_string(port)},
+        {{"-p", std::to_string(port), "hello"},
+         "cannot reach the log service at 127.0.0.1 port " + std::to_string(port)},
         {{"-H", "no-such-host.invalid", "-p", "99900", "hello"}, "cannot resolve host"},
     };
     TempDir dir;
@@ -80,18 +80,21 @@ TEST_F(ZplogToService, StreamsEveryStdinLineCompleteAndInOrder) {
     std::vector<std::string> sent;
     std::string input;
     for (int i = 0; i < lineCount; ++i) {
-        sent.push_back("streamed " + std::to_string(i) + " a+b\tc " + std::string(i % 97 * 20, 'x'));
+        sent.push_back("streamed " + std::to_string(i) + " a+b\tc " +
+                       std::string(i % 97 * 20, 'x'));
         input += sent.back() + "\n";
     }
     ToolResult result = zplog({"-l", "warn"}, input);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(messagesWith(service.logFile, "streamed ", sent.size()), sent);
-    EXPECT_EQ(severitiesWith(service.logFile, "streamed "), std::vector<std::string>(lineCount, "WARN   "));
+    EXPECT_EQ(severitiesWith(service.logFile, "streamed "),
+              std::vector<std::string>(lineCount, "WARN   "));
 }
 
 TEST_F(ZplogToService, RefusesWhatCannotArriveIntactAndSendsTheRest) {
     const std::string prefix = "ZPLOG_INFO+ZPLOG_FILE+";
-    const std::string largest = "largest " + std::string(nsSocket::MAX_BODY_LENGTH - prefix.size() - 8, 'L');
+    const std::string largest =
+        "largest " + std::string(nsSocket::MAX_BODY_LENGTH - prefix.size() - 8, 'L');
     std::string input = "refusal before\n" + std::string(nsSocket::MAX_BODY_LENGTH, 'a') + "\n" +
                         "refusal x <QUIT> y\n" + largest + "\nrefusal after\n";
     ToolResult result = zplog({}, input);

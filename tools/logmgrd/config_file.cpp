@@ -31,8 +31,8 @@ bool applyLine(const std::string& rawLine, const std::string& origin, ConfigMap&
 
 }  // namespace
 
-bool readConfigFile(const std::string& path, ConfigMap& config,
-                    std::vector<std::string>& warnings, std::string& error) {
+bool readConfigFile(const std::string& path, ConfigMap& config, std::vector<std::string>& warnings,
+                    std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read configuration file '" + path + "'";

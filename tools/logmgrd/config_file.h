@@ -13,7 +13,7 @@ namespace logmgrd {
 // and the value are dropped (a value keeps its inner blanks). Warnings about
 // unknown keys are appended to `warnings`. Returns false with `error` set
 // when the file cannot be read or a line is not KEY=VALUE.
-bool readConfigFile(const std::string& path, ConfigMap& config,
-                    std::vector<std::string>& warnings, std::string& error);
+bool readConfigFile(const std::string& path, ConfigMap& config, std::vector<std::string>& warnings,
+                    std::string& error);
 
 }  // namespace logmgrd

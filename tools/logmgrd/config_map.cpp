@@ -24,7 +24,8 @@ std::string thresholdWarning(const ConfigMap& config, const std::string& key) {
     std::string word = givenValue(config, key);
     if (word.empty() || nsCLog::isLevelKeyword(word)) return std::string();
     return key + "=" + word + " is not a severity word (DEBUG, INFO, WARN, ERROR, FATAL); " +
-           "the service will use " + nsCLog::getThresholdEnumAsString(nsCLog::kUnknownLevelFallback);
+           "the service will use " +
+           nsCLog::getThresholdEnumAsString(nsCLog::kUnknownLevelFallback);
 }
 
 // The service reads the number's leading digits and ignores the rest, so
@@ -35,8 +36,8 @@ std::string backupCountWarning(const ConfigMap& config) {
     char* end = nullptr;
     errno = 0;
     long value = std::strtol(text.c_str(), &end, 10);
-    bool whole = end != text.c_str() && *end == '\0' && errno == 0 && value >= INT_MIN &&
-                 value <= INT_MAX;
+    bool whole =
+        end != text.c_str() && *end == '\0' && errno == 0 && value >= INT_MIN && value <= INT_MAX;
     if (whole) return std::string();
     long used = std::max<long>(INT_MIN, std::min<long>(INT_MAX, value));
     return "maxBackupIndex=" + text + " is not a whole number; the service will use " +
@@ -47,10 +48,9 @@ std::string backupCountWarning(const ConfigMap& config) {
 
 const std::vector<std::string>& knownConfigKeys() {
     static const std::vector<std::string> keys = {
-        "syslogThreshold", "logfileThreshold", "logDir",           "logFile",
-        "maxBackupIndex",  "source",           "enableLogMgrDebug", "listenAddress",
-        "alertStderr",     "crashHandler",     "maxQueueBytes",     "queueFullPolicy",
-        "queueFullWaitMs"};
+        "syslogThreshold", "logfileThreshold",  "logDir",         "logFile",     "maxBackupIndex",
+        "source",          "enableLogMgrDebug", "listenAddress",  "alertStderr", "crashHandler",
+        "maxQueueBytes",   "queueFullPolicy",   "queueFullWaitMs"};
     return keys;
 }
 
@@ -81,8 +81,9 @@ std::vector<std::string> valueWarnings(const ConfigMap& config) {
     std::string crash = givenValue(config, "crashHandler");
     if (!crash.empty() && crash != "true" && crash != "TRUE" && crash != "True" &&
         crash != "false" && crash != "FALSE" && crash != "False")
-        warnings.push_back("crashHandler=" + crash +
-                           " keeps the crash handler on (only false, FALSE or False switch it off)");
+        warnings.push_back(
+            "crashHandler=" + crash +
+            " keeps the crash handler on (only false, FALSE or False switch it off)");
     logmgr::api::readQueueBoundSettings(config, warnings);
     return warnings;
 }
@@ -95,7 +96,7 @@ std::string effectiveLogDir(const ConfigMap& config, const std::string& baseDir)
 std::string effectiveLogFilePath(const ConfigMap& config, const std::string& baseDir) {
     std::string file = givenValue(config, "logFile");
     return logmgr::platform::joinPath(effectiveLogDir(config, baseDir),
-                                             file.empty() ? "Zephra.log" : file);
+                                      file.empty() ? "Zephra.log" : file);
 }
 
 bool diagnosticLogEnabled(const ConfigMap& config) {

@@ -8,11 +8,11 @@
 
 namespace logmgrd {
 
+using logmgr::platform::joinPath;
 using logmgr::platform::tools::absolutePath;
 using logmgr::platform::tools::isDirectory;
 using logmgr::platform::tools::isWritableDirectory;
 using logmgr::platform::tools::isWritableFile;
-using logmgr::platform::joinPath;
 
 // The directory part of a path ("." when it has none; a root is its own).
 std::string parentOf(const std::string& path);

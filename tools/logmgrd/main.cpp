@@ -27,9 +27,10 @@ const int EXIT_USAGE = 2;
 bool readOptions(int argc, char** argv, DaemonOptions& options) {
     std::vector<std::string> warnings;
     std::string error;
-    bool ok = parseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc), options,
-                                 warnings, error);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
+    bool ok = parseDaemonOptions(std::vector<std::string>(argv + 1, argv + argc), options, warnings,
+                                 error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "logmgrd: warning: %s\n", warning.c_str());
     if (!ok) std::fprintf(stderr, "logmgrd: %s\n%s", error.c_str(), daemonUsage());
     return ok;
 }

@@ -82,9 +82,10 @@ private:
 
     bool setAction(const ActionOption& option) {
         if (options.action != DaemonAction::Run && options.action != option.action)
-            return fail(std::string("only one of --service, --install-service, --uninstall-service, "
-                                    "--register-event-source and --unregister-event-source at a "
-                                    "time"));
+            return fail(
+                std::string("only one of --service, --install-service, --uninstall-service, "
+                            "--register-event-source and --unregister-event-source at a "
+                            "time"));
         options.action = option.action;
         actionName = option.name;
         return true;
@@ -134,7 +135,8 @@ private:
     bool readSetting(const std::string& arg) {
         std::string::size_type equals = arg.find('=');
         if (equals == std::string::npos || equals == 0)
-            return fail("unexpected argument '" + arg + "' (settings are KEY=VALUE; a command goes after --)");
+            return fail("unexpected argument '" + arg +
+                        "' (settings are KEY=VALUE; a command goes after --)");
         std::string warning = applySetting(options.config, arg.substr(0, equals),
                                            arg.substr(equals + 1), "command line");
         if (!warning.empty()) warnings.push_back(warning);

@@ -56,8 +56,8 @@ std::string listenBindProblem(const ConfigMap& config) {
         return std::string();
     if (logmgr::platform::canBindAddress(address)) return std::string();
     const int error = logmgr::platform::lastError();
-    std::string problem = "cannot listen on " + found->second + ": " +
-                          logmgr::platform::socketErrorText(error);
+    std::string problem =
+        "cannot listen on " + found->second + ": " + logmgr::platform::socketErrorText(error);
     if (logmgr::platform::isAddressNotLocal(error))
         problem += " (" + found->second + " is not an address of this machine)";
     return problem;
@@ -98,7 +98,8 @@ std::string logFileProblem(const ConfigMap& config, const std::string& baseDir) 
     std::string path = effectiveLogFilePath(config, baseDir);
     if (isWritableFile(path)) return std::string();
     if (isDirectory(path)) return "the log file " + path + " is a directory";
-    if (!logmgr::platform::fileExists(path)) return "the log file " + path + " could not be created";
+    if (!logmgr::platform::fileExists(path))
+        return "the log file " + path + " could not be created";
     return "the log file " + path + " is not a writable file";
 }
 

@@ -28,7 +28,7 @@ bool lookUp(const std::map<std::string, std::string>& table, const std::string& 
 
 bool levelKeywordFor(const std::string& word, std::string& keyword) {
     static const std::map<std::string, std::string> levels = {
-        {"debug", "ZPLOG_DEBUG"}, {"info", "ZPLOG_INFO"},   {"warn", "ZPLOG_WARN"},
+        {"debug", "ZPLOG_DEBUG"},  {"info", "ZPLOG_INFO"},   {"warn", "ZPLOG_WARN"},
         {"warning", "ZPLOG_WARN"}, {"error", "ZPLOG_ERROR"}, {"fatal", "ZPLOG_FATAL"}};
     return lookUp(levels, word, keyword);
 }

@@ -29,8 +29,8 @@ std::string joinedWords(const std::vector<std::string>& words) {
 // Sends the text; a refused text is reported and counted, not sent in part,
 // its report prefixed with `where` (the input line it came from). Returns
 // false only when the connection is lost.
-bool sendText(ServiceConnection& connection, const ClientOptions& options,
-              const std::string& text, int& refused, const std::string& where = std::string()) {
+bool sendText(ServiceConnection& connection, const ClientOptions& options, const std::string& text,
+              int& refused, const std::string& where = std::string()) {
     std::string body, problem;
     if (!buildMessageBody(options.level, options.target, text, body, problem)) {
         report(where + problem + "; not sent");
@@ -59,7 +59,8 @@ int run(const ClientOptions& options, int port) {
     if (!options.words.empty()) {
         // Check a single message before connecting at all.
         std::string body;
-        if (!buildMessageBody(options.level, options.target, joinedWords(options.words), body, error)) {
+        if (!buildMessageBody(options.level, options.target, joinedWords(options.words), body,
+                              error)) {
             report(error + "; not sent");
             return EXIT_FAILURE;
         }

@@ -4,13 +4,14 @@
 
 namespace zplog {
 
-bool buildMessageBody(const std::string& level, const std::string& target,
-                      const std::string& text, std::string& body, std::string& problem) {
+bool buildMessageBody(const std::string& level, const std::string& target, const std::string& text,
+                      std::string& body, std::string& problem) {
     std::string candidate = level + "+" + target + "+" + text;
     if (candidate.size() > static_cast<std::size_t>(nsSocket::MAX_BODY_LENGTH)) {
-        problem = "message of " + std::to_string(text.size()) +
-                  " bytes is too long for one frame (level, target and text together may have at most " +
-                  std::to_string(nsSocket::MAX_BODY_LENGTH) + " bytes)";
+        problem =
+            "message of " + std::to_string(text.size()) +
+            " bytes is too long for one frame (level, target and text together may have at most " +
+            std::to_string(nsSocket::MAX_BODY_LENGTH) + " bytes)";
         return false;
     }
     if (text.find(nsSocket::QUIT_BODY) != std::string::npos) {

@@ -50,7 +50,8 @@ private:
     }
 
     // "-p VALUE", "-pVALUE", "--port VALUE" and "--port=VALUE" all name it.
-    bool matches(const std::string& arg, const std::string& shortName, const std::string& longName) {
+    bool matches(const std::string& arg, const std::string& shortName,
+                 const std::string& longName) {
         name = arg;
         separate = arg == shortName || arg == longName;
         if (separate) return true;
@@ -156,8 +157,9 @@ bool resolvePort(const std::string& portText, const char* environmentValue, int&
         origin = "ZPLOGPORT";
     }
     if (text.empty()) {
-        error = "no port known: pass -p PORT or set ZPLOGPORT (logmgrd prints it and passes it to "
-                "the command it runs)";
+        error =
+            "no port known: pass -p PORT or set ZPLOGPORT (logmgrd prints it and passes it to "
+            "the command it runs)";
         return false;
     }
     if (parsePortNumber(text, port)) return true;

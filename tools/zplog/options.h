@@ -13,7 +13,7 @@ struct ClientOptions {
     std::string portFile;              // empty: $ZPLOGPORT_FILE or the system's
     std::string level = "ZPLOG_INFO";  // protocol keywords
     std::string target = "ZPLOG_FILE";
-    std::vector<std::string> words;    // empty: read standard input
+    std::vector<std::string> words;  // empty: read standard input
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -20,8 +20,8 @@ bool ServiceConnection::open(std::string& error) {
     if (socket->state == nsSocket::SOCKET_BAD_ADDRESS)
         error = "cannot resolve host '" + host + "'";
     else
-        error = "cannot reach the log service at " + where() + ": " +
-                std::strerror(socket->lastError);
+        error =
+            "cannot reach the log service at " + where() + ": " + std::strerror(socket->lastError);
     return false;
 }
 

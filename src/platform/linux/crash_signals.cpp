@@ -81,8 +81,7 @@ const char* codeName(int signal, int code) {
             if (code == ILL_ILLOPN) return "ILL_ILLOPN";
             if (code == ILL_PRVOPC) return "ILL_PRVOPC";
             break;
-        default:
-            break;
+        default: break;
     }
     return nullptr;
 }
@@ -228,8 +227,8 @@ void removeCrashHandlers() {
     for (CaughtSignal& entry : caught) {
         if (!entry.installed) continue;
         struct sigaction current;
-        if (sigaction(entry.number, nullptr, &current) == 0 &&
-            (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onSignal)
+        if (sigaction(entry.number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
+            current.sa_sigaction == onSignal)
             sigaction(entry.number, &entry.previous, nullptr);
         entry.installed = false;
     }

@@ -1,7 +1,5 @@
 // The event log on Linux: the systemd journal through its native protocol,
 // or the classic syslog datagram when no journal can be reached.
-#include "platform/event_log.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/event_log.h"
 #include "platform/linux/event_log_paths.h"
 #include "platform/linux/fd_io.h"
 
@@ -104,8 +103,9 @@ void appendOriginFields(std::string& payload, const EventOrigin& origin) {
 int sealedMemoryFile(const std::string& payload) {
     int fd = ::memfd_create("logmgr-journal-entry", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
-    bool ok = writeAll(fd, payload.data(), payload.size()) &&
-              ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
+    bool ok =
+        writeAll(fd, payload.data(), payload.size()) &&
+        ::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) == 0;
     if (!ok) {
         ::close(fd);
         return -1;
@@ -149,7 +149,9 @@ std::string syslogHeader(unsigned short eventType, const std::string& tag) {
 class LinuxEventLogSink final : public EventLogSink {
 public:
     LinuxEventLogSink(int socket, bool journal, std::string socketPath, std::string identifier)
-        : socket(socket), journal(journal), socketPath(std::move(socketPath)),
+        : socket(socket),
+          journal(journal),
+          socketPath(std::move(socketPath)),
           identifier(std::move(identifier)) {}
     ~LinuxEventLogSink() override {
         if (socket >= 0) ::close(socket);

@@ -129,9 +129,7 @@ bool AppendFile::shrink(std::size_t bytes) {
     return ::ftruncate(fd, status.st_size - static_cast<off_t>(bytes)) == 0;
 }
 
-bool AppendFile::truncate() {
-    return handle >= 0 && ::ftruncate(static_cast<int>(handle), 0) == 0;
-}
+bool AppendFile::truncate() { return handle >= 0 && ::ftruncate(static_cast<int>(handle), 0) == 0; }
 
 bool AppendFile::isAt(const std::string& path) const {
     struct stat held;

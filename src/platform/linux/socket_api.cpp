@@ -99,7 +99,8 @@ SocketHandle createTcpSocket() {
 
 bool createSocketPair(SocketHandle& first, SocketHandle& second) {
     int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
+        return false;
     first = fds[0];
     second = fds[1];
     return true;
@@ -252,7 +253,9 @@ bool setNoDelay(SocketHandle fd) { return setIntOption(fd, IPPROTO_TCP, TCP_NODE
 
 bool setKeepAlive(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1); }
 
-bool setListenerAddressReuse(SocketHandle fd) { return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1); }
+bool setListenerAddressReuse(SocketHandle fd) {
+    return setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+}
 
 bool setNonBlocking(SocketHandle fd) {
     int flags = fcntl(fd, F_GETFL);

@@ -233,8 +233,8 @@ void CrashWake::post() {
 }
 
 bool CrashWake::wait(int millis) {
-    return valid && WaitForSingleObject(semaphoreIn(storage), static_cast<DWORD>(millis)) ==
-                        WAIT_OBJECT_0;
+    return valid &&
+           WaitForSingleObject(semaphoreIn(storage), static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
 }
 
 }  // namespace platform

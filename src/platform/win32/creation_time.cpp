@@ -37,7 +37,8 @@ bool readCreationTime(const std::string& path, long long& seconds) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
     long long ticks = ticksOf(data.ftCreationTime) - kEpochOffset;
-    seconds = ticks >= 0 ? ticks / kTicksPerSecond : -((-ticks + kTicksPerSecond - 1) / kTicksPerSecond);
+    seconds =
+        ticks >= 0 ? ticks / kTicksPerSecond : -((-ticks + kTicksPerSecond - 1) / kTicksPerSecond);
     return true;
 }
 

@@ -1,11 +1,11 @@
 // The Windows Event Log: one registered event source that reports each text
 // as the single insertion string of an event.
-#include "platform/event_log.h"
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/event_log.h"
 
 namespace logmgr {
 namespace platform {
@@ -48,8 +48,7 @@ private:
             pointers.push_back(text.c_str());
         }
         return ReportEventA(source, eventType, category, eventId, nullptr,
-                            static_cast<WORD>(pointers.size()), 0, pointers.data(),
-                            nullptr) != 0;
+                            static_cast<WORD>(pointers.size()), 0, pointers.data(), nullptr) != 0;
     }
 
     HANDLE source;

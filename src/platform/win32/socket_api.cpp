@@ -190,9 +190,9 @@ bool isAddressNotLocal(int error) { return error == WSAEADDRNOTAVAIL; }
 
 std::string socketErrorText(int error) {
     char buffer[512];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, static_cast<DWORD>(error), 0, buffer, sizeof buffer,
-                                  nullptr);
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
     std::string text(buffer, length);
     // The system's text ends in a full stop and a line break; ours go inside
     // a sentence.
@@ -309,8 +309,8 @@ bool setAbortiveClose(SocketHandle socket) {
 
 bool setReceiveTimeout(SocketHandle socket, int millis) {
     DWORD limit = millis > 0 ? static_cast<DWORD>(millis) : 1;
-    return setsockopt(native(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
-                      sizeof limit) == 0;
+    return setsockopt(native(socket), SOL_SOCKET, SO_RCVTIMEO,
+                      reinterpret_cast<const char*>(&limit), sizeof limit) == 0;
 }
 
 }  // namespace platform

@@ -22,7 +22,8 @@ void nameThisThread(const char* name) {
     if (!found) return;
     wchar_t wide[16];
     int i = 0;
-    for (; name[i] && i < 15; ++i) wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
+    for (; name[i] && i < 15; ++i)
+        wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(name[i]));
     wide[i] = L'\0';
     reinterpret_cast<SetDescription>(reinterpret_cast<void*>(found))(GetCurrentThread(), wide);
 }

@@ -44,7 +44,8 @@ volatile std::sig_atomic_t hostSawTerm = 0;
 void hostTermHandler(int) { hostSawTerm = 1; }
 
 void logWithoutEnd(const char* name) {
-    for (unsigned long n = 1;; ++n) logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s %lu", name, n);
+    for (unsigned long n = 1;; ++n)
+        logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "%s %lu", name, n);
 }
 
 // Returns the exit status for "return"; the other ways never return.
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
         std::thread(logWithoutEnd, "t1").detach();
         std::thread(logWithoutEnd, "t2").detach();
     }
-    for (int n = 1; n <= count; ++n) logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "record %d", n);
+    for (int n = 1; n <= count; ++n)
+        logMessage(ZPLOG_LEVEL_INFO, ZPLOG_TARGET_FILE, "record %d", n);
     logMessage(ZPLOG_LEVEL_FATAL, ZPLOG_TARGET_FILE, "last words");
     return end(way);
 }

@@ -3,13 +3,12 @@
 // and access is checked by opening, since attributes say little about it.
 #include "platform/tools/paths.h"
 
-#include "platform/file_system.h"
-
 #include <windows.h>
 
 #include <vector>
 
 #include "error_text.h"
+#include "platform/file_system.h"
 
 namespace logmgr {
 namespace platform {

@@ -114,13 +114,9 @@ DWORD WINAPI onControl(DWORD control, DWORD /*eventType*/, void* /*eventData*/, 
     switch (control) {
         case SERVICE_CONTROL_STOP:
         case SERVICE_CONTROL_SHUTDOWN:
-        case SERVICE_CONTROL_PRESHUTDOWN:
-            SetEvent(running.stopRequested);
-            return NO_ERROR;
-        case SERVICE_CONTROL_INTERROGATE:
-            return NO_ERROR;
-        default:
-            return ERROR_CALL_NOT_IMPLEMENTED;
+        case SERVICE_CONTROL_PRESHUTDOWN: SetEvent(running.stopRequested); return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE: return NO_ERROR;
+        default: return ERROR_CALL_NOT_IMPLEMENTED;
     }
 }
 

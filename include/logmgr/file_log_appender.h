@@ -179,6 +179,11 @@ private:
     bool backUpByCopy(const std::string& aside);
     bool discardLiveFile(const std::string& aside);
     bool keepLiveFile(const std::string& firstBackup);
+    // Says that the live file could be neither renamed nor emptied; false.
+    bool sayLiveFileKept();
+    // After the live file was emptied in place; false when its new
+    // creation time could not be recorded.
+    bool restartEmptiedLiveFile();
     bool replaceLiveFile();
     // Opens the live file for appending; stamps the creation time if the
     // open created the file.

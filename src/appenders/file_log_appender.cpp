@@ -314,10 +314,7 @@ bool FileLogAppender::backUpByRename(const std::string& aside) {
 bool FileLogAppender::backUpByCopy(const std::string& aside) {
     const std::string firstBackup = backupPath(filePath, 1);
     if (!liveFile->isOpen() || !liveFile->shrink(0)) {
-        diagnostics().error(
-            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
-            filePath.c_str());
-        return false;
+        return sayLiveFileKept();
     }
     if (!platform::copyFile(filePath, aside)) {
         diagnostics().error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
@@ -338,20 +335,12 @@ bool FileLogAppender::backUpByCopy(const std::string& aside) {
         // Every line of the copy is still in the live file.
         platform::removeFile(firstBackup);
         undoBackupShift(moves);
-        diagnostics().error(
-            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
-            filePath.c_str());
-        return false;
+        return sayLiveFileKept();
     }
     commitBackupShift(moves);
     diagnostics().debug("FileLogAppender::rollover(): Copied %s to %s", filePath.c_str(),
                         firstBackup.c_str());
-    diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
-    if (!stampCreationTime(now())) {
-        diagnostics().error(LOGMGR_TAG_ROLLOVER ": FAILED to update FILE Creation Time");
-        return false;
-    }
-    return true;
+    return restartEmptiedLiveFile();
 }
 
 // No backups are kept: the old lines are deleted under the name they were
@@ -367,11 +356,20 @@ bool FileLogAppender::discardLiveFile(const std::string& aside) {
         return replaceLiveFile();
     }
     if (!liveFile->isOpen() || !liveFile->truncate()) {
-        diagnostics().error(
-            "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
-            filePath.c_str());
-        return false;
+        return sayLiveFileKept();
     }
+    return restartEmptiedLiveFile();
+}
+
+bool FileLogAppender::sayLiveFileKept() {
+    diagnostics().error(
+        "FileLogAppender::rollover(): %s can be neither renamed nor emptied; it is kept",
+        filePath.c_str());
+    return false;
+}
+
+// The emptied live file starts a new period from now.
+bool FileLogAppender::restartEmptiedLiveFile() {
     diagnostics().debug("FileLogAppender::rollover(): Emptied %s in place", filePath.c_str());
     if (!stampCreationTime(now())) {
         diagnostics().error(LOGMGR_TAG_ROLLOVER ": FAILED to update FILE Creation Time");

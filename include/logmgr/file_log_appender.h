@@ -175,6 +175,7 @@ private:
 
     // Rollover steps.
     std::string freeNameBeside(const std::string& path) const;
+    bool moveIntoFirstBackup(const std::string& aside, std::vector<BackupMove>& moves);
     bool backUpByRename(const std::string& aside);
     bool backUpByCopy(const std::string& aside);
     bool discardLiveFile(const std::string& aside);

@@ -290,12 +290,7 @@ std::string FileLogAppender::freeNameBeside(const std::string& path) const {
 bool FileLogAppender::backUpByRename(const std::string& aside) {
     const std::string firstBackup = backupPath(filePath, 1);
     std::vector<BackupMove> moves;
-    bool backedUp = shiftBackups(moves);
-    if (backedUp && !platform::renameNoReplace(aside, firstBackup)) {
-        undoBackupShift(moves);
-        backedUp = false;
-    }
-    if (!backedUp) {
+    if (!moveIntoFirstBackup(aside, moves)) {
         if (!platform::renameNoReplace(aside, filePath))
             diagnostics().error("FileLogAppender::rollover(): %s could not be renamed back to %s",
                                 aside.c_str(), filePath.c_str());
@@ -307,27 +302,30 @@ bool FileLogAppender::backUpByRename(const std::string& aside) {
     return replaceLiveFile();
 }
 
+// Shifts the backups up one number and moves `aside` to backup 1; on a
+// failure everything is back where it was.
+bool FileLogAppender::moveIntoFirstBackup(const std::string& aside,
+                                          std::vector<BackupMove>& moves) {
+    if (!shiftBackups(moves)) return false;
+    if (platform::renameNoReplace(aside, backupPath(filePath, 1))) return true;
+    undoBackupShift(moves);
+    return false;
+}
+
 // No rename is possible (on Windows, a reader holds the file without sharing
 // deletion): the lines are copied into the first backup and the live file is
 // emptied in place, so that none is lost or kept twice. A file that cannot
 // be emptied is not copied at all.
 bool FileLogAppender::backUpByCopy(const std::string& aside) {
     const std::string firstBackup = backupPath(filePath, 1);
-    if (!liveFile->isOpen() || !liveFile->shrink(0)) {
-        return sayLiveFileKept();
-    }
+    if (!liveFile->isOpen() || !liveFile->shrink(0)) return sayLiveFileKept();
     if (!platform::copyFile(filePath, aside)) {
         diagnostics().error("FileLogAppender::rollover(): Copy FAILED %s to %s", filePath.c_str(),
                             firstBackup.c_str());
         return false;
     }
     std::vector<BackupMove> moves;
-    bool backedUp = shiftBackups(moves);
-    if (backedUp && !platform::renameNoReplace(aside, firstBackup)) {
-        undoBackupShift(moves);
-        backedUp = false;
-    }
-    if (!backedUp) {
+    if (!moveIntoFirstBackup(aside, moves)) {
         platform::removeFile(aside);
         return keepLiveFile(firstBackup);
     }

@@ -200,6 +200,12 @@ private:
         char* data() { return reinterpret_cast<char*>(this + 1); }
         const char* data() const { return reinterpret_cast<const char*>(this + 1); }
     };
+    // Records follow chunk headers and each other at multiples of 8 bytes:
+    // a record's header and a large text's std::string must be aligned there.
+    static_assert(sizeof(Chunk) % alignof(std::string) == 0 && alignof(Chunk) <= 8,
+                  "a chunk's records start aligned");
+    static_assert(sizeof(Record) % 8 == 0 && alignof(Record) <= 8 && alignof(std::string) <= 8,
+                  "records and large texts stay aligned");
 
     static Record* recordAt(Chunk* chunk, std::size_t offset) {
         return reinterpret_cast<Record*>(chunk->data() + offset);

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
-// Before windows.h, whose macros (ERROR) would clash with the vocabulary.
-#include <windows.h>
-
+// The vocabulary comes before windows.h, whose macros (SEVERITY_ERROR,
+// ERROR) would clash with it.
+// clang-format off
 #include "rolling_file_fixture.h"
+
+#include <windows.h>
+// clang-format on
 
 namespace {
 

@@ -254,6 +254,8 @@ private:
     Chunk* takeChunk();
     // Destroys the large texts of a chunk's records and keeps or frees it.
     void retire(Chunk* chunk);
+    // Keeps an empty chunk for reuse, up to MAX_KEPT_CHUNKS, else frees it.
+    void keepOrFree(Chunk* chunk);
     void freeChunks(Chunk* list);
 
     Chunk* first;

@@ -108,13 +108,7 @@ void RecordQueue::splice(RecordQueue& other) {
     while (Chunk* chunk = other.kept) {
         other.kept = chunk->next;
         --other.keptCount;
-        if (keptCount < MAX_KEPT_CHUNKS) {
-            chunk->next = kept;
-            kept = chunk;
-            ++keptCount;
-        } else {
-            ::operator delete(chunk);
-        }
+        keepOrFree(chunk);
     }
 }
 
@@ -163,6 +157,10 @@ void RecordQueue::retire(Chunk* chunk) {
             if (record->large) record->largeText()->~basic_string();
         }
     }
+    keepOrFree(chunk);
+}
+
+void RecordQueue::keepOrFree(Chunk* chunk) {
     if (keptCount < MAX_KEPT_CHUNKS) {
         chunk->next = kept;
         kept = chunk;

@@ -46,7 +46,9 @@ public:
     ThreadMark& operator=(const ThreadMark&) = delete;
 
     // The calling thread holds the mark from now on; false when the mark
-    // could not be made or is held.
+    // could not be made. A mark that another thread holds is waited for:
+    // takeOverFromEndedHolder() holds a free mark for a moment while it
+    // looks, and a new holder must not take that moment for its own hold.
     bool hold();
     // The holding thread lets go.
     void letGo();

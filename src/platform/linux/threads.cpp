@@ -45,7 +45,7 @@ ThreadMark::~ThreadMark() {
 bool ThreadMark::hold() {
     if (!mark) return false;
     pthread_mutex_t* mutex = static_cast<pthread_mutex_t*>(mark);
-    const int rc = pthread_mutex_trylock(mutex);
+    const int rc = pthread_mutex_lock(mutex);
     if (rc == EOWNERDEAD) pthread_mutex_consistent(mutex);
     return rc == 0 || rc == EOWNERDEAD;
 }

@@ -36,7 +36,7 @@ ThreadMark::~ThreadMark() {
 
 bool ThreadMark::hold() {
     if (!mark) return false;
-    const DWORD result = WaitForSingleObject(static_cast<HANDLE>(mark), 0);
+    const DWORD result = WaitForSingleObject(static_cast<HANDLE>(mark), INFINITE);
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 

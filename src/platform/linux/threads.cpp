@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <sched.h>
+
 #include <cerrno>
 #include <new>
 
@@ -45,7 +47,11 @@ ThreadMark::~ThreadMark() {
 bool ThreadMark::hold() {
     if (!mark) return false;
     pthread_mutex_t* mutex = static_cast<pthread_mutex_t*>(mark);
-    const int rc = pthread_mutex_lock(mutex);
+    // Tries until the momentary holder lets go: the mark is held for a
+    // thread's life, and a blocking lock would order it before every lock
+    // its thread takes later.
+    int rc;
+    while ((rc = pthread_mutex_trylock(mutex)) == EBUSY) sched_yield();
     if (rc == EOWNERDEAD) pthread_mutex_consistent(mutex);
     return rc == 0 || rc == EOWNERDEAD;
 }

@@ -308,7 +308,7 @@ private:
     void writeFileLines(std::vector<FileLogAppender::PendingLine>& lines);
     // Counts one write to the file or the event log and reports it when it
     // failed.
-    void noteWrite(bool toFile, const std::string& message, bool written);
+    void noteWrite(bool toFile, const char* text, std::size_t length, bool written);
     // Raises an alert when file writes start failing and, once they have
     // kept working for a while, one that they work again, with the number of
     // records lost in between.

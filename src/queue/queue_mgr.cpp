@@ -529,7 +529,8 @@ void QueueMgr::routeRecord(const RecordQueue::Record& record,
         return;
     }
     if (target != nsCLog::TARGET_FILE && passes(record.severity, syslogThreshold))
-        noteWrite(false, record.message(), eventLogAppender.writeRecord(record.toObject()));
+        noteWrite(false, record.text(), record.size(),
+                  eventLogAppender.writeRecord(record.toObject()));
     if (target != nsCLog::TARGET_SYSLOG && passes(record.severity, logfileThreshold))
         fileLines.push_back(
             FileLogAppender::PendingLine(record.severity, record.text(), record.size()));
@@ -543,7 +544,7 @@ void QueueMgr::writeFileLines(std::vector<FileLogAppender::PendingLine>& lines) 
     std::uint64_t written = 0;
     for (const FileLogAppender::PendingLine& line : lines) {
         if (!line.written) {
-            noteWrite(true, std::string(line.text, line.length), false);
+            noteWrite(true, line.text, line.length, false);
             continue;
         }
         ++written;
@@ -554,14 +555,14 @@ void QueueMgr::writeFileLines(std::vector<FileLogAppender::PendingLine>& lines) 
 }
 
 // Counts one write and reports a failed one.
-void QueueMgr::noteWrite(bool toFile, const std::string& message, bool written) {
+void QueueMgr::noteWrite(bool toFile, const char* text, std::size_t length, bool written) {
     logmgr::stats::Counters& counters = logmgr::stats::counters();
     if (written) {
         logmgr::stats::count(toFile ? counters.fileProcessed : counters.eventLogProcessed);
     } else {
         logmgr::stats::count(toFile ? counters.fileFailed : counters.eventLogFailed);
-        diagnostics().error(LOGMGR_TAG_FAILED_WRITE " - Failed to write [%s] to %s",
-                            message.c_str(), toFile ? kLogFileName : kEventLogName);
+        diagnostics().error(LOGMGR_TAG_FAILED_WRITE " - Failed to write [%.*s] to %s",
+                            static_cast<int>(length), text, toFile ? kLogFileName : kEventLogName);
     }
     if (toFile) noteFileResult(written);
 }
